@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs a command under private headless servers: an X server (Xvfb) with a
+# window manager and a tray host, and a PulseAudio server whose default source
+# is a virtual microphone fed by whatever is played into its null sink.
+#
+#   tests/harness/run_with_servers.sh <build dir> <command...>
+#
+# Every server has its own socket and runtime folder under one temporary
+# folder. Exactly the processes started here are stopped at the end, also when
+# the command fails or the run is interrupted.
+set -euo pipefail
+
+build_dir=$1
+shift
+root=$(mktemp -d "${TMPDIR:-/tmp}/quillet-harness.XXXXXX")
+pids=()
+child=""
+
+say() { echo "harness: $*" >&2; }
+
+is_running() {
+    kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null
+}
+
+stop_servers() {
+    local status=$?
+    trap - EXIT INT TERM HUP
+    if [ -n "$child" ] && is_running "$child"; then kill -TERM "$child" 2>/dev/null || true; fi
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        is_running "$pid" && kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 30); do is_running "$pid" || break; sleep 0.1; done
+        is_running "$pid" && kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ $status -ne 0 ] && [ -d "$root" ]; then
+        mkdir -p "$build_dir/test-artifacts/harness-logs"
+        cp "$root"/*.log "$build_dir/test-artifacts/harness-logs/" 2>/dev/null || true
+    fi
+    rm -rf "$root"
+    exit $status
+}
+trap stop_servers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+wait_for() { # <seconds> <description> <command...>
+    local seconds=$1 what=$2
+    shift 2
+    for _ in $(seq $((seconds * 10))); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    say "$what did not come up"
+    return 1
+}
+
+server_home=$root/home
+mkdir -p "$server_home"
+
+# --- X server -------------------------------------------------------------
+export XAUTHORITY=$root/Xauthority
+touch "$XAUTHORITY"
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+display=""
+for n in $(seq 90 250); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" >"$root/xvfb.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    if DISPLAY=":$n" wait_for 10 "Xvfb :$n" xdpyinfo; then
+        display=$n
+        break
+    fi
+    # Another server took the number first: try the next one.
+    kill -TERM "$pid" 2>/dev/null || true
+done
+[ -n "$display" ] || { say "no free X display"; exit 1; }
+export DISPLAY=":$display"
+
+HOME=$server_home openbox --sm-disable >"$root/openbox.log" 2>&1 &
+pids+=($!)
+HOME=$server_home trayer --edge top --align right --widthtype request --height 24 \
+    --SetDockType true --transparent false >"$root/trayer.log" 2>&1 &
+pids+=($!)
+
+# --- Sound server with a virtual microphone --------------------------------
+pulse=$root/pulse
+mkdir -p "$pulse/runtime" "$pulse/state"
+chmod 700 "$pulse/runtime"
+cat >"$pulse/server.pa" <<PA
+load-module module-native-protocol-unix socket=$pulse/native auth-anonymous=1
+load-module module-null-sink sink_name=quillet_sink rate=16000 channels=1 format=s16le sink_properties=device.description=Quillet_test_sink
+load-module module-remap-source source_name=quillet_mic master=quillet_sink.monitor source_properties=device.description=Quillet_virtual_microphone
+set-default-sink quillet_sink
+set-default-source quillet_mic
+PA
+HOME=$server_home XDG_RUNTIME_DIR=$pulse/runtime PULSE_RUNTIME_PATH=$pulse/runtime PULSE_STATE_PATH=$pulse/state \
+    pulseaudio -n -F "$pulse/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --log-target="file:$root/pulseaudio.log" >/dev/null 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$pulse/native
+wait_for 10 "PulseAudio" pactl info
+# An idle null sink delivers late, in large blocks; a steady silent stream
+# keeps it running so that capture starts at once.
+pacat --playback --raw --format=s16le --rate=16000 --channels=1 --device=quillet_sink /dev/zero \
+    >"$root/keepalive.log" 2>&1 &
+pids+=($!)
+
+for pid in "${pids[@]}"; do
+    is_running "$pid" || { say "a server exited at start (logs in $build_dir/test-artifacts/harness-logs)"; exit 1; }
+done
+say "X on $DISPLAY, PulseAudio at $PULSE_SERVER (microphone quillet_mic, sink quillet_sink)"
+
+export QUILLET_HARNESS=1
+export QUILLET_TEST_SINK=quillet_sink
+export QUILLET_TEST_MICROPHONE=quillet_mic
+"$@" &
+child=$!
+wait "$child"
