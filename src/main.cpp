@@ -10,8 +10,7 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     // QApplication rather than QGuiApplication: the tray menu needs widgets.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));

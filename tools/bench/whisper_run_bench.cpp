@@ -19,8 +19,7 @@
 
 namespace {
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -28,8 +27,7 @@ void silentLog(ggml_log_level, const char *, void *) {}
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <model.bin> [runs]\n", argv[0]);
         return 2;
@@ -60,7 +58,8 @@ int main(int argc, char **argv)
     for (int threads : threadCounts) {
         whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
         params.n_threads = threads;
-        params.print_progress = params.print_realtime = params.print_timestamps = params.print_special = false;
+        params.print_progress = params.print_realtime = params.print_timestamps = params.print_special =
+            false;
         params.language = "en";
         std::vector<double> times;
         for (int run = 0; run < runs; ++run) {

@@ -49,7 +49,8 @@ if [ ${#others[@]} -gt 0 ]; then
 fi
 
 if [ $need_whisper = 1 ]; then
-  if apt-cache show "$WHISPER_PACKAGE" >/dev/null 2>&1 \
+  sid_source=/etc/apt/sources.list.d/quillet-sid.sources
+  if [ ! -e "$sid_source" ] && apt-cache show "$WHISPER_PACKAGE" >/dev/null 2>&1 \
      && [ "$(apt-cache policy "$WHISPER_PACKAGE" | awk '/Candidate:/ {print $2}')" != "(none)" ]; then
     # The system's own release carries whisper.cpp: nothing extra needed.
     $SUDO apt-get install -y -q --no-install-recommends "$WHISPER_PACKAGE"
@@ -57,7 +58,7 @@ if [ $need_whisper = 1 ]; then
     # Debian 12 lacks whisper.cpp. Take it from unstable, pinned low so that
     # nothing else moves to unstable unless whisper.cpp needs it.
     echo "deps: $WHISPER_PACKAGE comes from Debian unstable behind a pin"
-    $SUDO tee /etc/apt/sources.list.d/quillet-sid.sources >/dev/null <<'SRC'
+    $SUDO tee "$sid_source" >/dev/null <<'SRC'
 Types: deb
 URIs: http://deb.debian.org/debian
 Suites: sid

@@ -14,13 +14,9 @@ class LoggedError {
 public:
     LoggedError() = default;
     LoggedError(const QString &text)
-        : m_text(text)
-    {
-    }
+        : m_text(text) {}
     LoggedError(const char *text)
-        : m_text(QString::fromUtf8(text))
-    {
-    }
+        : m_text(QString::fromUtf8(text)) {}
     // Application errors give their text form; any other exception its what().
     LoggedError(const std::exception &error);
 
@@ -52,7 +48,8 @@ public:
 
     static void debug(const QString &message);
     static void info(const QString &message);
-    static void warning(const QString &message, const LoggedError &error = {}, const QString &stackTrace = {});
+    static void warning(const QString &message, const LoggedError &error = {},
+                        const QString &stackTrace = {});
     static void error(const QString &message, const LoggedError &error = {}, const QString &stackTrace = {});
     static void fatal(const QString &message, const LoggedError &error = {}, const QString &stackTrace = {});
     static void log(LogLevel level, const QString &message, const LoggedError &error = {},

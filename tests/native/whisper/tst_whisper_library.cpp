@@ -11,8 +11,7 @@
 
 namespace {
 
-QString modelPath(const QString &name)
-{
+QString modelPath(const QString &name) {
     return qEnvironmentVariable("QUILLET_TEST_MODELS") + QLatin1Char('/') + name;
 }
 
@@ -21,8 +20,7 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<whisper_context, ContextDeleter>;
 
-Context open(const QString &path)
-{
+Context open(const QString &path) {
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
     return Context(whisper_init_from_file_with_params(path.toUtf8().constData(), params));
@@ -43,15 +41,13 @@ private slots:
     void brokenModelsAreRefused();
 };
 
-void TestWhisperLibrary::initTestCase()
-{
+void TestWhisperLibrary::initTestCase() {
     whisper_log_set(quietLog, nullptr);
     // The CPU backends are plug-ins: without them opening a model aborts.
     ggml_backend_load_all();
 }
 
-void TestWhisperLibrary::generatedModelsTranscribe_data()
-{
+void TestWhisperLibrary::generatedModelsTranscribe_data() {
     QTest::addColumn<QString>("model");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QByteArray>("language");
@@ -59,7 +55,8 @@ void TestWhisperLibrary::generatedModelsTranscribe_data()
     QTest::addColumn<QString>("expected");
     const QString chain = QStringLiteral("ggml-test-chain.bin");
     QTest::newRow("phrase, half a second") << chain << 0.5 << QByteArray("en") << false << " hello world";
-    QTest::newRow("phrase, language detected") << chain << 3.0 << QByteArray("auto") << false << " hello world";
+    QTest::newRow("phrase, language detected")
+        << chain << 3.0 << QByteArray("auto") << false << " hello world";
     QTest::newRow("phrase, with timestamps") << chain << 3.0 << QByteArray("en") << true << " hello world";
     QTest::newRow("phrase, once per 30 s window")
         << chain << 65.0 << QByteArray("en") << false << " hello world hello world hello world";
@@ -67,8 +64,7 @@ void TestWhisperLibrary::generatedModelsTranscribe_data()
                                   << QString();
 }
 
-void TestWhisperLibrary::generatedModelsTranscribe()
-{
+void TestWhisperLibrary::generatedModelsTranscribe() {
     QFETCH(QString, model);
     QFETCH(double, seconds);
     QFETCH(QByteArray, language);
@@ -80,7 +76,8 @@ void TestWhisperLibrary::generatedModelsTranscribe()
 
     std::vector<float> samples(static_cast<size_t>(seconds * 16000));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.2f * static_cast<float>(std::sin(2.0 * M_PI * 300.0 * static_cast<double>(i) / 16000.0));
+        samples[i] =
+            0.2f * static_cast<float>(std::sin(2.0 * M_PI * 300.0 * static_cast<double>(i) / 16000.0));
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     params.print_progress = params.print_realtime = params.print_timestamps = false;
     params.no_timestamps = !timestamps;
@@ -92,19 +89,18 @@ void TestWhisperLibrary::generatedModelsTranscribe()
     for (int i = 0; i < whisper_full_n_segments(context.get()); ++i)
         text += QString::fromUtf8(whisper_full_get_segment_text(context.get(), i));
     QCOMPARE(text, expected);
-    QCOMPARE(QString::fromLatin1(whisper_lang_str(whisper_full_lang_id(context.get()))), QStringLiteral("en"));
+    QCOMPARE(QString::fromLatin1(whisper_lang_str(whisper_full_lang_id(context.get()))),
+             QStringLiteral("en"));
 }
 
-void TestWhisperLibrary::brokenModelsAreRefused_data()
-{
+void TestWhisperLibrary::brokenModelsAreRefused_data() {
     QTest::addColumn<QString>("model");
     QTest::newRow("truncated") << QStringLiteral("ggml-test-truncated.bin");
     QTest::newRow("bad magic") << QStringLiteral("ggml-test-bad-magic.bin");
     QTest::newRow("missing") << QStringLiteral("no-such-model.bin");
 }
 
-void TestWhisperLibrary::brokenModelsAreRefused()
-{
+void TestWhisperLibrary::brokenModelsAreRefused() {
     QFETCH(QString, model);
     QVERIFY(!open(modelPath(model)));
 }

@@ -15,14 +15,12 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
+QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &content, qint64 size = -1)
-{
+void writeFile(const QString &path, const QByteArray &content, qint64 size = -1) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
@@ -74,32 +72,33 @@ private slots:
 
 private:
     QString logPath() const { return m_data->path() + QStringLiteral("/Quillet/logs/quillet.log"); }
-    void prepareLogFolder() const { QVERIFY(QDir().mkpath(m_data->path() + QStringLiteral("/Quillet/logs"))); }
+    void prepareLogFolder() const {
+        QVERIFY(QDir().mkpath(m_data->path() + QStringLiteral("/Quillet/logs")));
+    }
 
     std::unique_ptr<QTemporaryDir> m_data;
     QList<ConsoleEntry> m_console;
 };
 
-void TestSharedUtils::init()
-{
+void TestSharedUtils::init() {
     m_data = std::make_unique<QTemporaryDir>();
     QVERIFY(m_data->isValid());
     qputenv("XDG_DATA_HOME", m_data->path().toUtf8());
     qunsetenv("QUILLET_LOG_LEVEL");
     AppConfig::instance().setEnvironment(Environment::development);
     m_console.clear();
-    AppLogger::setConsoleWriter([this](LogLevel level, const QString &block) { m_console.append({level, block}); });
+    AppLogger::setConsoleWriter([this](LogLevel level, const QString &block) {
+        m_console.append({level, block});
+    });
 }
 
-void TestSharedUtils::cleanup()
-{
+void TestSharedUtils::cleanup() {
     AppLogger::shutdown();
     AppLogger::setConsoleWriter(nullptr);
     m_data.reset();
 }
 
-void TestSharedUtils::rotationAtStart_data()
-{
+void TestSharedUtils::rotationAtStart_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("rotated");
     QTest::newRow("empty") << qint64(0) << false;
@@ -108,8 +107,7 @@ void TestSharedUtils::rotationAtStart_data()
     QTest::newRow("above 10 MiB") << qint64(10485761 + 4096) << true;
 }
 
-void TestSharedUtils::rotationAtStart()
-{
+void TestSharedUtils::rotationAtStart() {
     QFETCH(qint64, size);
     QFETCH(bool, rotated);
     prepareLogFolder();
@@ -127,8 +125,7 @@ void TestSharedUtils::rotationAtStart()
     }
 }
 
-void TestSharedUtils::rotationShiftsOldCopies()
-{
+void TestSharedUtils::rotationShiftsOldCopies() {
     prepareLogFolder();
     writeFile(logPath() + QStringLiteral(".1"), "copy one");
     writeFile(logPath() + QStringLiteral(".2"), "copy two");
@@ -144,8 +141,7 @@ void TestSharedUtils::rotationShiftsOldCopies()
     QCOMPARE(QFileInfo(logPath()).size(), 0);
 }
 
-void TestSharedUtils::initAgainAppendsToTheSameFile()
-{
+void TestSharedUtils::initAgainAppendsToTheSameFile() {
     AppLogger::init();
     AppLogger::warning(QStringLiteral("first entry"));
     AppLogger::init();
@@ -156,8 +152,7 @@ void TestSharedUtils::initAgainAppendsToTheSameFile()
     QVERIFY(content.indexOf("second entry") > content.indexOf("first entry"));
 }
 
-void TestSharedUtils::initFailsWhenTheLogCannotBeOpened_data()
-{
+void TestSharedUtils::initFailsWhenTheLogCannotBeOpened_data() {
     QTest::addColumn<QString>("blocker");
     QTest::addColumn<bool>("blockerIsFolder");
     QTest::newRow("support folder is a file") << QStringLiteral("Quillet") << false;
@@ -165,8 +160,7 @@ void TestSharedUtils::initFailsWhenTheLogCannotBeOpened_data()
     QTest::newRow("log file is a folder") << QStringLiteral("Quillet/logs/quillet.log") << true;
 }
 
-void TestSharedUtils::initFailsWhenTheLogCannotBeOpened()
-{
+void TestSharedUtils::initFailsWhenTheLogCannotBeOpened() {
     QFETCH(QString, blocker);
     QFETCH(bool, blockerIsFolder);
     const QString path = m_data->path() + QLatin1Char('/') + blocker;
@@ -179,8 +173,7 @@ void TestSharedUtils::initFailsWhenTheLogCannotBeOpened()
     QVERIFY_THROWS_EXCEPTION(AppException, AppLogger::init());
 }
 
-void TestSharedUtils::logBeforeInitGoesToTheConsoleOnly()
-{
+void TestSharedUtils::logBeforeInitGoesToTheConsoleOnly() {
     AppLogger::warning(QStringLiteral("early warning"));
 
     QCOMPARE(AppLogger::logFilePath(), std::nullopt);
@@ -189,8 +182,7 @@ void TestSharedUtils::logBeforeInitGoesToTheConsoleOnly()
     QVERIFY(!QFile::exists(logPath()));
 }
 
-void TestSharedUtils::threshold_data()
-{
+void TestSharedUtils::threshold_data() {
     QTest::addColumn<Environment>("environment");
     QTest::addColumn<LogLevel>("level");
     QTest::addColumn<bool>("written");
@@ -204,8 +196,7 @@ void TestSharedUtils::threshold_data()
     QTest::newRow("development info") << Environment::development << LogLevel::info << true;
 }
 
-void TestSharedUtils::threshold()
-{
+void TestSharedUtils::threshold() {
     QFETCH(Environment, environment);
     QFETCH(LogLevel, level);
     QFETCH(bool, written);
@@ -213,7 +204,7 @@ void TestSharedUtils::threshold()
     AppLogger::init();
     // The threshold is fixed when the logger is made, not read per entry.
     AppConfig::instance().setEnvironment(environment == Environment::production ? Environment::development
-                                                                               : Environment::production);
+                                                                                : Environment::production);
 
     AppLogger::log(level, QStringLiteral("the entry"), QStringLiteral("the attached error"));
 
@@ -228,8 +219,7 @@ void TestSharedUtils::threshold()
     }
 }
 
-void TestSharedUtils::levelOverrideFromTheEnvironment()
-{
+void TestSharedUtils::levelOverrideFromTheEnvironment() {
     qputenv("QUILLET_LOG_LEVEL", "info");
     AppConfig::instance().setEnvironment(Environment::production);
     AppLogger::init();
@@ -242,8 +232,7 @@ void TestSharedUtils::levelOverrideFromTheEnvironment()
     QVERIFY(file.contains("info entry"));
 }
 
-void TestSharedUtils::entriesAreFramedAndFit120Columns()
-{
+void TestSharedUtils::entriesAreFramedAndFit120Columns() {
     AppLogger::init();
     QString longMessage;
     for (int i = 0; i < 300; ++i)
@@ -251,7 +240,8 @@ void TestSharedUtils::entriesAreFramedAndFit120Columns()
     longMessage += QStringLiteral("\nsecond line with an emoji 🎙 in it");
     AppLogger::error(longMessage, QStringLiteral("Checksum mismatch:\n  Expected: abc\n  Actual: def"));
 
-    const QStringList lines = QString::fromUtf8(readAll(logPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(readAll(logPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString top = QStringLiteral("┌") + QString(119, QChar(0x2500));
     const QString divider = QStringLiteral("├") + QString(119, QChar(0x2504));
     const QString bottom = QStringLiteral("└") + QString(119, QChar(0x2500));
@@ -277,16 +267,14 @@ void TestSharedUtils::entriesAreFramedAndFit120Columns()
     QVERIFY(lines.contains(QStringLiteral("│   Expected: abc")));
 }
 
-void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold_data()
-{
+void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold_data() {
     QTest::addColumn<bool>("fatal");
     QTest::addColumn<LogLevel>("level");
     QTest::newRow("not fatal") << false << LogLevel::error;
     QTest::newRow("fatal") << true << LogLevel::fatal;
 }
 
-void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold()
-{
+void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold() {
     QFETCH(bool, fatal);
     QFETCH(LogLevel, level);
     AppConfig::instance().setEnvironment(Environment::production);
@@ -301,8 +289,7 @@ void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold()
     QVERIFY(file.contains(logLevelLabel(level).toUtf8()));
 }
 
-void TestSharedUtils::errorTextForm_data()
-{
+void TestSharedUtils::errorTextForm_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("general") << AppException(QStringLiteral("disk full")).toString()
@@ -316,26 +303,24 @@ void TestSharedUtils::errorTextForm_data()
     QTest::newRow("logged from std::exception")
         << *LoggedError(std::runtime_error("plain failure")).text() << QStringLiteral("plain failure");
     QTest::newRow("logged from an application error")
-        << *LoggedError(SampleException(QStringLiteral("typed"))).text() << QStringLiteral("SampleException: typed");
+        << *LoggedError(SampleException(QStringLiteral("typed"))).text()
+        << QStringLiteral("SampleException: typed");
 }
 
-void TestSharedUtils::errorTextForm()
-{
+void TestSharedUtils::errorTextForm() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);
 }
 
-void TestSharedUtils::environmentTextForm()
-{
+void TestSharedUtils::environmentTextForm() {
     QCOMPARE(environmentToString(Environment::development), QStringLiteral("Environment.development"));
     QCOMPARE(environmentToString(Environment::production), QStringLiteral("Environment.production"));
     QCOMPARE(&AppConfig::instance(), &AppConfig::instance());
     QCOMPARE(AppPaths::applicationSupportDirectory(), m_data->path() + QStringLiteral("/Quillet"));
 }
 
-void TestSharedUtils::repositoryConfiguration_data()
-{
+void TestSharedUtils::repositoryConfiguration_data() {
     QTest::addColumn<QByteArray>("repository");
     QTest::addColumn<QByteArray>("catalog");
     QTest::addColumn<QString>("expectedUrl");
@@ -345,14 +330,14 @@ void TestSharedUtils::repositoryConfiguration_data()
                               << std::optional<QString>();
     QTest::newRow("local repository, trailing slashes dropped")
         << QByteArray(" http://127.0.0.1:8642/models// ") << QByteArray("/tmp/catalog.json")
-        << QStringLiteral("http://127.0.0.1:8642/models") << std::optional<QString>(QStringLiteral("/tmp/catalog.json"));
-    QTest::newRow("blank values mean unset") << QByteArray("   ") << QByteArray("  ")
-                                             << QString::fromLatin1(ModelRepositoryConfig::defaultRepositoryUrl)
-                                             << std::optional<QString>();
+        << QStringLiteral("http://127.0.0.1:8642/models")
+        << std::optional<QString>(QStringLiteral("/tmp/catalog.json"));
+    QTest::newRow("blank values mean unset")
+        << QByteArray("   ") << QByteArray("  ")
+        << QString::fromLatin1(ModelRepositoryConfig::defaultRepositoryUrl) << std::optional<QString>();
 }
 
-void TestSharedUtils::repositoryConfiguration()
-{
+void TestSharedUtils::repositoryConfiguration() {
     QFETCH(QByteArray, repository);
     QFETCH(QByteArray, catalog);
     QFETCH(QString, expectedUrl);
