@@ -10,7 +10,8 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     // QApplication rather than QGuiApplication: the tray menu needs widgets.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));

@@ -19,7 +19,8 @@
 
 namespace {
 
-QAudioDevice findInput(const QByteArray &id) {
+QAudioDevice findInput(const QByteArray &id)
+{
     // Qt lists the first source as default, not the server's default: pick by id.
     for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
         if (device.id() == id)
@@ -28,14 +29,16 @@ QAudioDevice findInput(const QByteArray &id) {
     return {};
 }
 
-QVector<qint16> tone(int frequency, int milliseconds, int amplitude) {
+QVector<qint16> tone(int frequency, int milliseconds, int amplitude)
+{
     QVector<qint16> samples(16 * milliseconds);
     for (int i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<qint16>(amplitude * std::sin(2.0 * M_PI * frequency * i / 16000.0));
     return samples;
 }
 
-bool writeWav(const QString &path, const QVector<qint16> &samples) {
+bool writeWav(const QString &path, const QVector<qint16> &samples)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -60,7 +63,8 @@ bool writeWav(const QString &path, const QVector<qint16> &samples) {
     return true;
 }
 
-QString artifactPath(const QString &name) {
+QString artifactPath(const QString &name)
+{
     const QString folder = qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath());
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name;
@@ -78,13 +82,15 @@ private slots:
     void trayHostTakesAnIcon();
 };
 
-void TestHarness::virtualMicrophoneIsListed() {
+void TestHarness::virtualMicrophoneIsListed()
+{
     const QByteArray id = qgetenv("QUILLET_TEST_MICROPHONE");
     QVERIFY2(!id.isEmpty(), "the harness names its virtual microphone");
     QVERIFY2(!findInput(id).isNull(), "the virtual microphone is listed by Qt Multimedia");
 }
 
-void TestHarness::playedAudioIsCapturedBackBitExact() {
+void TestHarness::playedAudioIsCapturedBackBitExact()
+{
     const QAudioDevice microphone = findInput(qgetenv("QUILLET_TEST_MICROPHONE"));
     QVERIFY(!microphone.isNull());
 
@@ -128,7 +134,8 @@ void TestHarness::playedAudioIsCapturedBackBitExact() {
              qPrintable(QStringLiteral("the played tone was not found in %1 captured samples").arg(count)));
 }
 
-void TestHarness::qmlWindowIsDrawnByTheXServer() {
+void TestHarness::qmlWindowIsDrawnByTheXServer()
+{
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
@@ -155,7 +162,8 @@ void TestHarness::qmlWindowIsDrawnByTheXServer() {
     QCOMPARE(QColor(shot.pixel(100, 80)), QColor(QStringLiteral("#fdd835")));
 }
 
-void TestHarness::trayHostTakesAnIcon() {
+void TestHarness::trayHostTakesAnIcon()
+{
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::red);

@@ -19,7 +19,8 @@
 
 namespace {
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -27,7 +28,8 @@ void silentLog(ggml_log_level, const char *, void *) {}
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <model.bin> [runs]\n", argv[0]);
         return 2;

@@ -1,6 +1,7 @@
 #include "app_config.h"
 
-QString environmentToString(Environment environment) {
+QString environmentToString(Environment environment)
+{
     switch (environment) {
     case Environment::development:
         return QStringLiteral("Environment.development");
@@ -10,7 +11,8 @@ QString environmentToString(Environment environment) {
     return {};
 }
 
-AppConfig &AppConfig::instance() {
+AppConfig &AppConfig::instance()
+{
     static AppConfig config;
     return config;
 }

@@ -12,14 +12,16 @@ class AppException : public std::exception {
 public:
     explicit AppException(QString message, std::optional<QString> cause = std::nullopt)
         : m_message(std::move(message))
-        , m_cause(std::move(cause)) {}
+        , m_cause(std::move(cause))
+    {}
 
     const QString &message() const { return m_message; }
     const std::optional<QString> &cause() const { return m_cause; }
 
     virtual QString typeName() const { return QStringLiteral("Exception"); }
 
-    QString toString() const {
+    QString toString() const
+    {
         QString text = typeName() + QStringLiteral(": ") + m_message;
         if (m_cause)
             text += QStringLiteral(" (caused by: ") + *m_cause + QLatin1Char(')');
@@ -28,7 +30,8 @@ public:
 
     // Built on first use: typeName() is virtual, so a subclass's name is not
     // known yet while this base is being constructed.
-    const char *what() const noexcept override {
+    const char *what() const noexcept override
+    {
         if (m_what.isEmpty())
             m_what = toString().toUtf8();
         return m_what.constData();

@@ -21,7 +21,8 @@ struct Logger {
 
 // Log calls come from the UI thread, but background workers may log too; a
 // lock keeps their entries whole.
-QMutex &loggerMutex() {
+QMutex &loggerMutex()
+{
     static QMutex mutex;
     return mutex;
 }
@@ -30,7 +31,8 @@ std::optional<Logger> s_logger;
 std::optional<QString> s_logFilePath;
 AppLogger::ConsoleWriter s_consoleWriter;
 
-std::optional<LogLevel> levelOverride() {
+std::optional<LogLevel> levelOverride()
+{
     const QString name = qEnvironmentVariable("QUILLET_LOG_LEVEL").trimmed().toLower();
     static const std::pair<const char *, LogLevel> levels[] = {
         {"debug", LogLevel::debug}, {"info", LogLevel::info},   {"warning", LogLevel::warning},
@@ -43,7 +45,8 @@ std::optional<LogLevel> levelOverride() {
     return std::nullopt;
 }
 
-const char *consoleColour(LogLevel level) {
+const char *consoleColour(LogLevel level)
+{
     switch (level) {
     case LogLevel::debug:
         return "\033[90m";
@@ -59,7 +62,8 @@ const char *consoleColour(LogLevel level) {
     return "";
 }
 
-void writeToStandardError(LogLevel level, const QString &block) {
+void writeToStandardError(LogLevel level, const QString &block)
+{
     static const bool colour = isatty(fileno(stderr));
     const QByteArray bytes = block.toUtf8();
     if (colour)
@@ -70,27 +74,31 @@ void writeToStandardError(LogLevel level, const QString &block) {
     std::fflush(stderr);
 }
 
-void renameOrThrow(const QString &from, const QString &to) {
+void renameOrThrow(const QString &from, const QString &to)
+{
     if (!QFile::rename(from, to))
         throw AppException(QStringLiteral("Could not rotate log file %1 to %2").arg(from, to));
 }
 
 } // namespace
 
-LoggedError::LoggedError(const std::exception &error) {
+LoggedError::LoggedError(const std::exception &error)
+{
     if (const auto *appError = dynamic_cast<const AppException *>(&error))
         m_text = appError->toString();
     else
         m_text = QString::fromUtf8(error.what());
 }
 
-LogLevel AppLogger::thresholdFor(Environment environment) {
+LogLevel AppLogger::thresholdFor(Environment environment)
+{
     if (const auto level = levelOverride())
         return *level;
     return environment == Environment::development ? LogLevel::debug : LogLevel::warning;
 }
 
-void AppLogger::init() {
+void AppLogger::init()
+{
     const QString folder = AppPaths::applicationSupportDirectory() + QStringLiteral("/logs");
     if (!QDir().mkpath(folder))
         throw AppException(QStringLiteral("Could not create log folder: ") + folder);
@@ -106,7 +114,8 @@ void AppLogger::init() {
     s_logger = Logger{thresholdFor(AppConfig::instance().environment()), std::move(file)};
 }
 
-void AppLogger::_rotateLogFileIfNeeded(const QString &path) {
+void AppLogger::_rotateLogFileIfNeeded(const QString &path)
+{
     const QFileInfo info(path);
     if (!info.exists() || info.size() < rotationSizeBytes)
         return;
@@ -122,7 +131,8 @@ void AppLogger::_rotateLogFileIfNeeded(const QString &path) {
 }
 
 void AppLogger::log(LogLevel level, const QString &message, const LoggedError &error,
-                    const QString &stackTrace) {
+                    const QString &stackTrace)
+{
     QMutexLocker lock(&loggerMutex());
     const LogLevel threshold =
         s_logger ? s_logger->threshold : thresholdFor(AppConfig::instance().environment());
@@ -146,36 +156,44 @@ void AppLogger::log(LogLevel level, const QString &message, const LoggedError &e
     }
 }
 
-void AppLogger::debug(const QString &message) {
+void AppLogger::debug(const QString &message)
+{
     log(LogLevel::debug, message);
 }
-void AppLogger::info(const QString &message) {
+void AppLogger::info(const QString &message)
+{
     log(LogLevel::info, message);
 }
 
-void AppLogger::warning(const QString &message, const LoggedError &error, const QString &stackTrace) {
+void AppLogger::warning(const QString &message, const LoggedError &error, const QString &stackTrace)
+{
     log(LogLevel::warning, message, error, stackTrace);
 }
 
-void AppLogger::error(const QString &message, const LoggedError &error, const QString &stackTrace) {
+void AppLogger::error(const QString &message, const LoggedError &error, const QString &stackTrace)
+{
     log(LogLevel::error, message, error, stackTrace);
 }
 
-void AppLogger::fatal(const QString &message, const LoggedError &error, const QString &stackTrace) {
+void AppLogger::fatal(const QString &message, const LoggedError &error, const QString &stackTrace)
+{
     log(LogLevel::fatal, message, error, stackTrace);
 }
 
-std::optional<QString> AppLogger::logFilePath() {
+std::optional<QString> AppLogger::logFilePath()
+{
     QMutexLocker lock(&loggerMutex());
     return s_logFilePath;
 }
 
-void AppLogger::setConsoleWriter(ConsoleWriter writer) {
+void AppLogger::setConsoleWriter(ConsoleWriter writer)
+{
     QMutexLocker lock(&loggerMutex());
     s_consoleWriter = std::move(writer);
 }
 
-void AppLogger::shutdown() {
+void AppLogger::shutdown()
+{
     QMutexLocker lock(&loggerMutex());
     s_logger.reset();
     s_logFilePath.reset();

@@ -14,9 +14,11 @@ class LoggedError {
 public:
     LoggedError() = default;
     LoggedError(const QString &text)
-        : m_text(text) {}
+        : m_text(text)
+    {}
     LoggedError(const char *text)
-        : m_text(QString::fromUtf8(text)) {}
+        : m_text(QString::fromUtf8(text))
+    {}
     // Application errors give their text form; any other exception its what().
     LoggedError(const std::exception &error);
 

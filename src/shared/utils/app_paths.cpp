@@ -4,7 +4,8 @@
 
 namespace AppPaths {
 
-QString applicationSupportDirectory() {
+QString applicationSupportDirectory()
+{
     // GenericDataLocation does not depend on QCoreApplication's names, so the
     // folder is the same before and after the application object exists.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet");

@@ -2,7 +2,8 @@
 
 namespace ErrorHandler {
 
-void handle(const LoggedError &error, bool fatal) {
+void handle(const LoggedError &error, bool fatal)
+{
     const QString message = QString::fromLatin1(frameworkErrorLabel) + QStringLiteral(": ") +
                             error.text().value_or(QStringLiteral("Unknown error"));
     if (fatal)

@@ -6,13 +6,15 @@ namespace {
 
 constexpr int contentWidth = LogEntryFormatter::width - 2; // after "│ "
 
-QString rule(QChar first, QChar fill) {
+QString rule(QChar first, QChar fill)
+{
     return QString(first) + QString(LogEntryFormatter::width - 1, fill) + QLatin1Char('\n');
 }
 
 // Cuts a text into lines that fit the frame, counting code points so that a
 // character outside the basic plane is never split.
-void appendWrapped(QString &out, const QString &text) {
+void appendWrapped(QString &out, const QString &text)
+{
     QString expanded = text;
     expanded.replace(QLatin1Char('\t'), QStringLiteral("    "));
     expanded.remove(QLatin1Char('\r'));
@@ -34,7 +36,8 @@ void appendWrapped(QString &out, const QString &text) {
 
 } // namespace
 
-QString logLevelLabel(LogLevel level) {
+QString logLevelLabel(LogLevel level)
+{
     switch (level) {
     case LogLevel::debug:
         return QStringLiteral("DEBUG");
@@ -52,7 +55,8 @@ QString logLevelLabel(LogLevel level) {
 
 namespace LogEntryFormatter {
 
-QString format(const LogEntry &entry) {
+QString format(const LogEntry &entry)
+{
     static const QString top = rule(QChar(0x250C), QChar(0x2500));
     static const QString divider = rule(QChar(0x251C), QChar(0x2504));
     static const QString bottom = rule(QChar(0x2514), QChar(0x2500));

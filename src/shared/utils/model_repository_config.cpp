@@ -4,7 +4,8 @@
 
 namespace ModelRepositoryConfig {
 
-QString repositoryBaseUrl() {
+QString repositoryBaseUrl()
+{
     QString url = qEnvironmentVariable("QUILLET_MODEL_REPOSITORY").trimmed();
     if (url.isEmpty())
         url = QString::fromLatin1(defaultRepositoryUrl);
@@ -13,7 +14,8 @@ QString repositoryBaseUrl() {
     return url;
 }
 
-std::optional<QString> catalogOverridePath() {
+std::optional<QString> catalogOverridePath()
+{
     const QString path = qEnvironmentVariable("QUILLET_MODEL_CATALOG").trimmed();
     if (path.isEmpty())
         return std::nullopt;

@@ -11,7 +11,8 @@
 
 namespace {
 
-QString modelPath(const QString &name) {
+QString modelPath(const QString &name)
+{
     return qEnvironmentVariable("QUILLET_TEST_MODELS") + QLatin1Char('/') + name;
 }
 
@@ -20,7 +21,8 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<whisper_context, ContextDeleter>;
 
-Context open(const QString &path) {
+Context open(const QString &path)
+{
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
     return Context(whisper_init_from_file_with_params(path.toUtf8().constData(), params));
@@ -41,13 +43,15 @@ private slots:
     void brokenModelsAreRefused();
 };
 
-void TestWhisperLibrary::initTestCase() {
+void TestWhisperLibrary::initTestCase()
+{
     whisper_log_set(quietLog, nullptr);
     // The CPU backends are plug-ins: without them opening a model aborts.
     ggml_backend_load_all();
 }
 
-void TestWhisperLibrary::generatedModelsTranscribe_data() {
+void TestWhisperLibrary::generatedModelsTranscribe_data()
+{
     QTest::addColumn<QString>("model");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QByteArray>("language");
@@ -64,7 +68,8 @@ void TestWhisperLibrary::generatedModelsTranscribe_data() {
                                   << QString();
 }
 
-void TestWhisperLibrary::generatedModelsTranscribe() {
+void TestWhisperLibrary::generatedModelsTranscribe()
+{
     QFETCH(QString, model);
     QFETCH(double, seconds);
     QFETCH(QByteArray, language);
@@ -93,14 +98,16 @@ void TestWhisperLibrary::generatedModelsTranscribe() {
              QStringLiteral("en"));
 }
 
-void TestWhisperLibrary::brokenModelsAreRefused_data() {
+void TestWhisperLibrary::brokenModelsAreRefused_data()
+{
     QTest::addColumn<QString>("model");
     QTest::newRow("truncated") << QStringLiteral("ggml-test-truncated.bin");
     QTest::newRow("bad magic") << QStringLiteral("ggml-test-bad-magic.bin");
     QTest::newRow("missing") << QStringLiteral("no-such-model.bin");
 }
 
-void TestWhisperLibrary::brokenModelsAreRefused() {
+void TestWhisperLibrary::brokenModelsAreRefused()
+{
     QFETCH(QString, model);
     QVERIFY(!open(modelPath(model)));
 }

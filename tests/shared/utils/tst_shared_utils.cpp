@@ -15,12 +15,14 @@
 
 namespace {
 
-QByteArray readAll(const QString &path) {
+QByteArray readAll(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &content, qint64 size = -1) {
+void writeFile(const QString &path, const QByteArray &content, qint64 size = -1)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
@@ -72,7 +74,8 @@ private slots:
 
 private:
     QString logPath() const { return m_data->path() + QStringLiteral("/Quillet/logs/quillet.log"); }
-    void prepareLogFolder() const {
+    void prepareLogFolder() const
+    {
         QVERIFY(QDir().mkpath(m_data->path() + QStringLiteral("/Quillet/logs")));
     }
 
@@ -80,7 +83,8 @@ private:
     QList<ConsoleEntry> m_console;
 };
 
-void TestSharedUtils::init() {
+void TestSharedUtils::init()
+{
     m_data = std::make_unique<QTemporaryDir>();
     QVERIFY(m_data->isValid());
     qputenv("XDG_DATA_HOME", m_data->path().toUtf8());
@@ -92,13 +96,15 @@ void TestSharedUtils::init() {
     });
 }
 
-void TestSharedUtils::cleanup() {
+void TestSharedUtils::cleanup()
+{
     AppLogger::shutdown();
     AppLogger::setConsoleWriter(nullptr);
     m_data.reset();
 }
 
-void TestSharedUtils::rotationAtStart_data() {
+void TestSharedUtils::rotationAtStart_data()
+{
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("rotated");
     QTest::newRow("empty") << qint64(0) << false;
@@ -107,7 +113,8 @@ void TestSharedUtils::rotationAtStart_data() {
     QTest::newRow("above 10 MiB") << qint64(10485761 + 4096) << true;
 }
 
-void TestSharedUtils::rotationAtStart() {
+void TestSharedUtils::rotationAtStart()
+{
     QFETCH(qint64, size);
     QFETCH(bool, rotated);
     prepareLogFolder();
@@ -125,7 +132,8 @@ void TestSharedUtils::rotationAtStart() {
     }
 }
 
-void TestSharedUtils::rotationShiftsOldCopies() {
+void TestSharedUtils::rotationShiftsOldCopies()
+{
     prepareLogFolder();
     writeFile(logPath() + QStringLiteral(".1"), "copy one");
     writeFile(logPath() + QStringLiteral(".2"), "copy two");
@@ -141,7 +149,8 @@ void TestSharedUtils::rotationShiftsOldCopies() {
     QCOMPARE(QFileInfo(logPath()).size(), 0);
 }
 
-void TestSharedUtils::initAgainAppendsToTheSameFile() {
+void TestSharedUtils::initAgainAppendsToTheSameFile()
+{
     AppLogger::init();
     AppLogger::warning(QStringLiteral("first entry"));
     AppLogger::init();
@@ -152,7 +161,8 @@ void TestSharedUtils::initAgainAppendsToTheSameFile() {
     QVERIFY(content.indexOf("second entry") > content.indexOf("first entry"));
 }
 
-void TestSharedUtils::initFailsWhenTheLogCannotBeOpened_data() {
+void TestSharedUtils::initFailsWhenTheLogCannotBeOpened_data()
+{
     QTest::addColumn<QString>("blocker");
     QTest::addColumn<bool>("blockerIsFolder");
     QTest::newRow("support folder is a file") << QStringLiteral("Quillet") << false;
@@ -160,7 +170,8 @@ void TestSharedUtils::initFailsWhenTheLogCannotBeOpened_data() {
     QTest::newRow("log file is a folder") << QStringLiteral("Quillet/logs/quillet.log") << true;
 }
 
-void TestSharedUtils::initFailsWhenTheLogCannotBeOpened() {
+void TestSharedUtils::initFailsWhenTheLogCannotBeOpened()
+{
     QFETCH(QString, blocker);
     QFETCH(bool, blockerIsFolder);
     const QString path = m_data->path() + QLatin1Char('/') + blocker;
@@ -173,7 +184,8 @@ void TestSharedUtils::initFailsWhenTheLogCannotBeOpened() {
     QVERIFY_THROWS_EXCEPTION(AppException, AppLogger::init());
 }
 
-void TestSharedUtils::logBeforeInitGoesToTheConsoleOnly() {
+void TestSharedUtils::logBeforeInitGoesToTheConsoleOnly()
+{
     AppLogger::warning(QStringLiteral("early warning"));
 
     QCOMPARE(AppLogger::logFilePath(), std::nullopt);
@@ -182,7 +194,8 @@ void TestSharedUtils::logBeforeInitGoesToTheConsoleOnly() {
     QVERIFY(!QFile::exists(logPath()));
 }
 
-void TestSharedUtils::threshold_data() {
+void TestSharedUtils::threshold_data()
+{
     QTest::addColumn<Environment>("environment");
     QTest::addColumn<LogLevel>("level");
     QTest::addColumn<bool>("written");
@@ -196,7 +209,8 @@ void TestSharedUtils::threshold_data() {
     QTest::newRow("development info") << Environment::development << LogLevel::info << true;
 }
 
-void TestSharedUtils::threshold() {
+void TestSharedUtils::threshold()
+{
     QFETCH(Environment, environment);
     QFETCH(LogLevel, level);
     QFETCH(bool, written);
@@ -219,7 +233,8 @@ void TestSharedUtils::threshold() {
     }
 }
 
-void TestSharedUtils::levelOverrideFromTheEnvironment() {
+void TestSharedUtils::levelOverrideFromTheEnvironment()
+{
     qputenv("QUILLET_LOG_LEVEL", "info");
     AppConfig::instance().setEnvironment(Environment::production);
     AppLogger::init();
@@ -232,7 +247,8 @@ void TestSharedUtils::levelOverrideFromTheEnvironment() {
     QVERIFY(file.contains("info entry"));
 }
 
-void TestSharedUtils::entriesAreFramedAndFit120Columns() {
+void TestSharedUtils::entriesAreFramedAndFit120Columns()
+{
     AppLogger::init();
     QString longMessage;
     for (int i = 0; i < 300; ++i)
@@ -267,14 +283,16 @@ void TestSharedUtils::entriesAreFramedAndFit120Columns() {
     QVERIFY(lines.contains(QStringLiteral("│   Expected: abc")));
 }
 
-void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold_data() {
+void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold_data()
+{
     QTest::addColumn<bool>("fatal");
     QTest::addColumn<LogLevel>("level");
     QTest::newRow("not fatal") << false << LogLevel::error;
     QTest::newRow("fatal") << true << LogLevel::fatal;
 }
 
-void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold() {
+void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold()
+{
     QFETCH(bool, fatal);
     QFETCH(LogLevel, level);
     AppConfig::instance().setEnvironment(Environment::production);
@@ -289,7 +307,8 @@ void TestSharedUtils::errorHandlerLogsAtTheLevelItIsTold() {
     QVERIFY(file.contains(logLevelLabel(level).toUtf8()));
 }
 
-void TestSharedUtils::errorTextForm_data() {
+void TestSharedUtils::errorTextForm_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("general") << AppException(QStringLiteral("disk full")).toString()
@@ -307,20 +326,23 @@ void TestSharedUtils::errorTextForm_data() {
         << QStringLiteral("SampleException: typed");
 }
 
-void TestSharedUtils::errorTextForm() {
+void TestSharedUtils::errorTextForm()
+{
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);
 }
 
-void TestSharedUtils::environmentTextForm() {
+void TestSharedUtils::environmentTextForm()
+{
     QCOMPARE(environmentToString(Environment::development), QStringLiteral("Environment.development"));
     QCOMPARE(environmentToString(Environment::production), QStringLiteral("Environment.production"));
     QCOMPARE(&AppConfig::instance(), &AppConfig::instance());
     QCOMPARE(AppPaths::applicationSupportDirectory(), m_data->path() + QStringLiteral("/Quillet"));
 }
 
-void TestSharedUtils::repositoryConfiguration_data() {
+void TestSharedUtils::repositoryConfiguration_data()
+{
     QTest::addColumn<QByteArray>("repository");
     QTest::addColumn<QByteArray>("catalog");
     QTest::addColumn<QString>("expectedUrl");
@@ -337,7 +359,8 @@ void TestSharedUtils::repositoryConfiguration_data() {
         << QString::fromLatin1(ModelRepositoryConfig::defaultRepositoryUrl) << std::optional<QString>();
 }
 
-void TestSharedUtils::repositoryConfiguration() {
+void TestSharedUtils::repositoryConfiguration()
+{
     QFETCH(QByteArray, repository);
     QFETCH(QByteArray, catalog);
     QFETCH(QString, expectedUrl);
