@@ -1,12 +1,12 @@
+#include "app/app_entry.h"
+#include "host/linux/linux_host.h"
+#include "platform/channels/channel_messenger.h"
 #include "shared/utils/app_config.h"
-#include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
 
 #include <QApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
-#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -25,18 +25,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Quillet cannot open its log: %s\n", error.what());
         return 1;
     }
-
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Quillet/app/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
-        AppLogger::fatal(QStringLiteral("The main window could not be loaded"));
-        return 1;
-    }
-    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
-        if (QScreen *screen = window->screen())
-            window->setPosition(screen->availableGeometry().topLeft());
-        window->show();
-    }
-    return app.exec();
+
+    // The native host runs in this process and answers the application's channels.
+    LinuxHost host;
+    host.install(ChannelMessenger::instance());
+
+    AppEntry entry;
+    QTimer::singleShot(0, &entry, [&entry] { entry.start(QCoreApplication::arguments().mid(1)); });
+    const int status = QApplication::exec();
+    AppLogger::shutdown();
+    return status;
 }

@@ -2,17 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
+// The main window. Sized, placed and shown from C++ (start-up preparation):
+// a window manager honours a position only when it is set before mapping.
 ApplicationWindow {
     id: window
     title: "Quillet"
     width: 500
     height: 165
-    minimumWidth: 500
-    minimumHeight: 165
-    maximumWidth: 500
-    maximumHeight: 165
-    // Shown from C++ once it has been placed: a window manager honours a position
-    // only when it is set before the window is mapped.
     visible: false
 
     Material.theme: Material.System

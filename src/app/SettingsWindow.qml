@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// The settings window: a second top-level window with its own registry.
+ApplicationWindow {
+    id: window
+    required property string initialTab
+    title: "Quillet Settings"
+    width: 900
+    height: 640
+    minimumWidth: 700
+    minimumHeight: 500
+    visible: false
+
+    Material.theme: Material.System
+
+    Label {
+        anchors.centerIn: parent
+        text: "Settings"
+        font.pixelSize: 24
+    }
+}

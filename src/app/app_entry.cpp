@@ -1,0 +1,92 @@
+#include "app_entry.h"
+
+#include "app/main_window_preparation.h"
+#include "app/multi_window.h"
+#include "app/provider_initializer.h"
+#include "app/secondary_window_arguments.h"
+#include "app/framework_error_hook.h"
+#include "shared/providers/app_providers.h"
+#include "shared/utils/app_logger.h"
+
+#include <QCoreApplication>
+
+AppEntry::AppEntry()
+{
+    MultiWindow::instance().setEntry(
+        [this](QStringList arguments) -> QCoro::Task<> { co_await runSecondaryWindow(std::move(arguments)); });
+}
+
+AppEntry::~AppEntry()
+{
+    MultiWindow::instance().setEntry(nullptr);
+    m_settingsWindows.clear();
+    m_app.reset();
+    m_mainWindowControl.reset();
+    m_mainEngine.reset();
+}
+
+QCoro::Task<> AppEntry::start(QStringList arguments)
+{
+    if (isSecondaryWindowLaunch(arguments))
+        co_await runSecondaryWindow(std::move(arguments));
+    else
+        co_await runMain();
+}
+
+QCoro::Task<> AppEntry::runMain()
+{
+    FrameworkErrorHook::install();
+    ProviderInitializer::initialize();
+
+    m_mainEngine = std::make_unique<QQmlApplicationEngine>();
+    FrameworkErrorHook::attach(*m_mainEngine);
+    m_mainEngine->load(QUrl(QStringLiteral("qrc:/Quillet/app/Main.qml")));
+    auto *window = m_mainEngine->rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow *>(m_mainEngine->rootObjects().constFirst());
+    if (!window) {
+        AppLogger::fatal(QStringLiteral("The main window could not be built"));
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    m_mainWindowControl = std::make_unique<QuickWindowControl>(window);
+    co_await prepareMainWindow(*m_mainWindowControl);
+
+    m_app = std::make_unique<QuilletApp>(window, *m_mainWindowControl, loadPreferences());
+}
+
+QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)
+{
+    try {
+        AppLogger::init(); // a fresh logger on the same file
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("The log could not be opened for the secondary window"), error);
+        co_return;
+    }
+    const SecondaryWindowArguments parsed = parseSecondaryWindowArguments(arguments);
+    AppLogger::info(QStringLiteral("Starting secondary window: type=%1, id=%2")
+                        .arg(parsed.argumentString)
+                        .arg(parsed.windowId));
+    if (parsed.type != QLatin1String("settings")) {
+        AppLogger::warning(QStringLiteral("Unknown secondary window type: ") + parsed.argumentString);
+        co_return;
+    }
+    ProviderInitializer::initialize();
+    auto app = std::make_unique<SettingsWindowApp>(parsed.windowId, parsed.initialTab, loadPreferences());
+    if (!app->start()) {
+        AppLogger::error(QStringLiteral("The settings window could not be built"));
+        co_return;
+    }
+    SettingsWindowApp *raw = app.get();
+    MultiWindow::instance().registerWindow(parsed.windowId, parsed.argumentString, raw->window());
+    connect(raw, &SettingsWindowApp::closed, this, [this, raw] {
+        // Released on the next turn: the window's own signal is still running.
+        QMetaObject::invokeMethod(
+            this,
+            [this, raw] {
+                std::erase_if(m_settingsWindows, [raw](const auto &window) { return window.get() == raw; });
+            },
+            Qt::QueuedConnection);
+    });
+    m_settingsWindows.push_back(std::move(app));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/quick_window_control.h"
+#include "app/quillet_app.h"
+#include "app/settings_window_app.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlApplicationEngine>
+
+#include <memory>
+#include <vector>
+
+// The process's two entries. Lives in main() for the whole run and owns what
+// the entries start.
+class AppEntry : public QObject {
+    Q_OBJECT
+
+public:
+    AppEntry();
+    ~AppEntry() override;
+
+    // The argument list without the program name: empty for the main window,
+    // "multi_window", id, argument string for a secondary window.
+    QCoro::Task<> start(QStringList arguments);
+
+    QCoro::Task<> runMain();
+    QCoro::Task<> runSecondaryWindow(QStringList arguments);
+
+    QuilletApp *mainApp() const { return m_app.get(); }
+    const std::vector<std::unique_ptr<SettingsWindowApp>> &settingsWindows() const { return m_settingsWindows; }
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_mainEngine;
+    std::unique_ptr<QuickWindowControl> m_mainWindowControl;
+    std::unique_ptr<QuilletApp> m_app;
+    std::vector<std::unique_ptr<SettingsWindowApp>> m_settingsWindows;
+};

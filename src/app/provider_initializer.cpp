@@ -1,0 +1,16 @@
+#include "provider_initializer.h"
+
+#include "shared/utils/app_config.h"
+#include "shared/utils/app_logger.h"
+
+namespace ProviderInitializer {
+
+void initialize()
+{
+    // The log's threshold was fixed when it opened; this only affects what
+    // later code reads from the configuration.
+    AppConfig::instance().setEnvironment(Environment::development);
+    AppLogger::info(QStringLiteral("Environment: ") + environmentToString(AppConfig::instance().environment()));
+}
+
+} // namespace ProviderInitializer

@@ -1,0 +1,23 @@
+#include "quillet_app.h"
+
+#include "shared/providers/app_providers.h"
+
+QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
+                       QObject *parent)
+    : QObject(parent)
+    , m_registry(std::make_unique<Registry>(
+          std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences))}))
+    , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl))
+{
+    connect(
+        window, &QQuickWindow::frameSwapped, m_state.get(), [this] { m_state->setUp(); },
+        Qt::SingleShotConnection);
+    window->update();
+}
+
+QuilletApp::~QuilletApp()
+{
+    // The state's listeners go before the registry they listen to.
+    m_state.reset();
+    m_registry.reset();
+}

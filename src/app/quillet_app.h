@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/quillet_app_state.h"
+#include "shared/registry/registry.h"
+
+#include <QObject>
+#include <QQuickWindow>
+#include <QSettings>
+
+#include <memory>
+
+// The main window's application: its registry (with the loaded preferences
+// store as the one override) and the root state, which sets itself up after
+// the window's first frame.
+class QuilletApp : public QObject {
+    Q_OBJECT
+
+public:
+    QuilletApp(QQuickWindow *window, WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
+               QObject *parent = nullptr);
+    ~QuilletApp() override;
+
+    Registry &registry() { return *m_registry; }
+    QuilletAppState &state() { return *m_state; }
+
+private:
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<QuilletAppState> m_state;
+};

@@ -1,0 +1,108 @@
+#include "quillet_app_state.h"
+
+#include "app/main_window_preparation.h"
+#include "features/recording/providers/expanded_view_provider.h"
+#include "features/workflow/providers/menu_bar_provider.h"
+#include "shared/utils/app_logger.h"
+#include "shared/utils/async_delay.h"
+
+
+QuilletAppState::QuilletAppState(Registry &registry, WindowControl &window, ChannelMessenger &interWindowMessenger,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_window(window)
+    , m_interWindowMessenger(interWindowMessenger)
+{
+}
+
+QuilletAppState::~QuilletAppState() = default;
+
+void QuilletAppState::setUp()
+{
+    if (m_setUp)
+        return;
+    m_setUp = true;
+    _installInterWindowHandler();
+    _installMenuBarHandlers();
+    _listenToExpandedView();
+}
+
+void QuilletAppState::_installInterWindowHandler()
+{
+    // The settings state and the hotkey controller join these actions as they
+    // come into being; until then the messages are answered and logged.
+    m_interWindowHandler = std::make_unique<InterWindowHandler>(InterWindowHandler::Actions{});
+    m_interWindowHandler->install(m_interWindowMessenger);
+}
+
+std::shared_ptr<MenuBarManagerMacOS> QuilletAppState::_menuBar()
+{
+    try {
+        return m_registry.read(menuBarManagerProvider);
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("No status-bar menu"), error);
+        return nullptr;
+    }
+}
+
+void QuilletAppState::_installMenuBarHandlers()
+{
+    auto menuBar = _menuBar();
+    if (!menuBar)
+        return;
+    MenuBarManagerMacOS::Callbacks callbacks;
+    callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
+    callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
+    callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
+    menuBar->setCallbacks(std::move(callbacks));
+}
+
+void QuilletAppState::_listenToExpandedView()
+{
+    m_expandedViewSubscription = m_registry.listen<bool>(
+        expandedViewProvider, [this](const std::optional<bool> &previous, bool expanded) {
+            if (previous && *previous == expanded)
+                return;
+            if (expanded)
+                _expand();
+            else
+                _collapse();
+        });
+}
+
+void QuilletAppState::_expand()
+{
+    try {
+        m_window.setMinimumSize(mainWindowCollapsedSize);
+        m_window.setResizable(true);
+        m_window.maximize();
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to maximize window: ") + *LoggedError(error).text());
+    }
+}
+
+void QuilletAppState::_collapse()
+{
+    try {
+        if (m_window.isMaximized())
+            m_window.unmaximize();
+        m_window.setSize(mainWindowCollapsedSize);
+        m_window.setMinimumSize(mainWindowCollapsedSize);
+        m_window.setResizable(false);
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to collapse window: ") + *LoggedError(error).text());
+    }
+}
+
+QCoro::Task<> QuilletAppState::requestQuit()
+{
+    AppLogger::info(QStringLiteral("Quit requested"));
+    try {
+        co_await delay(quitPause);
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to release the recogniser before quitting"), error);
+    }
+    if (auto menuBar = _menuBar())
+        co_await menuBar->terminateNow();
+}

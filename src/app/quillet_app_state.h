@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/inter_window_channel.h"
+#include "core/window/window_control.h"
+#include "shared/registry/registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class MenuBarManagerMacOS;
+
+// The root application state of the main window: after the first frame it
+// wires the inter-window channel, the status-bar menu's commands and the
+// window's expanded/collapsed form; it owns the quit sequence.
+class QuilletAppState : public QObject {
+    Q_OBJECT
+
+public:
+    QuilletAppState(Registry &registry, WindowControl &window,
+                    ChannelMessenger &interWindowMessenger = InterWindowChannel::messenger(),
+                    QObject *parent = nullptr);
+    ~QuilletAppState() override;
+
+    // Runs once, after the first frame.
+    void setUp();
+
+    // The "quit" menu command: free the recogniser, then have the host end the process.
+    QCoro::Task<> requestQuit();
+
+    // Between freeing the recogniser and ending the process.
+    static constexpr std::chrono::milliseconds quitPause{200};
+
+private:
+    void _installInterWindowHandler();
+    void _installMenuBarHandlers();
+    void _listenToExpandedView();
+    void _expand();
+    void _collapse();
+    std::shared_ptr<MenuBarManagerMacOS> _menuBar();
+
+    Registry &m_registry;
+    WindowControl &m_window;
+    ChannelMessenger &m_interWindowMessenger;
+    std::unique_ptr<InterWindowHandler> m_interWindowHandler;
+    ListenerHandle m_expandedViewSubscription;
+    bool m_setUp = false;
+};
