@@ -1,12 +1,14 @@
 #include "quillet_app.h"
 
 #include "shared/providers/app_providers.h"
+#include "shared/providers/window_providers.h"
 
 QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
                        QObject *parent)
     : QObject(parent)
     , m_registry(std::make_unique<Registry>(
-          std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences))}))
+          std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
+                                overrideWithValue(mainWindowControlProvider, &windowControl)}))
     , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl))
 {
     connect(

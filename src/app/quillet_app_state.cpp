@@ -3,6 +3,7 @@
 #include "app/main_window_preparation.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/workflow/providers/menu_bar_provider.h"
+#include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
 
@@ -54,8 +55,27 @@ void QuilletAppState::_installMenuBarHandlers()
     MenuBarManagerMacOS::Callbacks callbacks;
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
+    callbacks.onOpenSettings = [this] { _openSettings(); };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
     menuBar->setCallbacks(std::move(callbacks));
+}
+
+void QuilletAppState::_openSettings()
+{
+    std::shared_ptr<WindowManagerService> windows;
+    try {
+        windows = m_registry.read(windowManagerServiceProvider);
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("No window service for the settings window"), error);
+        return;
+    }
+    // Failures are logged by the service; the menu has nobody to tell.
+    [](std::shared_ptr<WindowManagerService> windows) -> QCoro::Task<> {
+        try {
+            co_await windows->openSettingsWindow();
+        } catch (...) {
+        }
+    }(std::move(windows));
 }
 
 void QuilletAppState::_listenToExpandedView()

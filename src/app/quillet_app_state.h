@@ -36,6 +36,7 @@ public:
 private:
     void _installInterWindowHandler();
     void _installMenuBarHandlers();
+    void _openSettings();
     void _listenToExpandedView();
     void _expand();
     void _collapse();

@@ -10,7 +10,9 @@
 #include "app/secondary_window_arguments.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/workflow/providers/menu_bar_provider.h"
+#include "platform/macos/window_manager_macos.h"
 #include "shared/providers/app_providers.h"
+#include "shared/providers/window_providers.h"
 #include "support/fake_host.h"
 #include "support/log_capture.h"
 
@@ -101,6 +103,9 @@ private slots:
     void menuCommandsReachTheirHandlers();
     void menuCommandsBeforeSetUpAreIgnored();
     void quitWaitsThenAsksTheHostToTerminate();
+
+    void settingsWindowOpensOnceAndAgainAfterClosing();
+    void openSettingsMenuCommandOpensTheWindow();
 
     void frameworkErrorsGoToTheErrorHandler();
 
@@ -385,6 +390,57 @@ void TestAppSpine::quitWaitsThenAsksTheHostToTerminate()
 
     QVERIFY(clock.elapsed() >= QuilletAppState::quitPause.count());
     QCOMPARE(host.callsTo(menuBar, QStringLiteral("terminateNow")).size(), 1);
+}
+
+void TestAppSpine::settingsWindowOpensOnceAndAgainAfterClosing()
+{
+    AppEntry entry;
+    FakeWindowControl mainWindow;
+    WindowManagerMacOS windows(MultiWindow::instance(), &mainWindow);
+    QCOMPARE(await(windows.isSettingsWindowOpen()), false);
+
+    await(windows.openSettingsWindow());
+    const std::optional<int> firstId = windows.settingsWindowId();
+    QVERIFY(firstId);
+    await(windows.openSettingsWindow()); // brought to the front, not created again
+
+    QCOMPARE(entry.settingsWindows().size(), 1u);
+    QCOMPARE(windows.settingsWindowId(), firstId);
+    QCOMPARE(await(windows.isSettingsWindowOpen()), true);
+
+    entry.settingsWindows().front()->window()->close();
+    QTRY_COMPARE(entry.settingsWindows().size(), 0u);
+    QCOMPARE(windows.settingsWindowId(), std::nullopt); // forgotten when the window went
+    QCOMPARE(await(windows.isSettingsWindowOpen()), false);
+
+    await(windows.openSettingsWindow());
+    QCOMPARE(entry.settingsWindows().size(), 1u);
+    QVERIFY(windows.settingsWindowId() && *windows.settingsWindowId() != *firstId);
+    QCOMPARE(entry.settingsWindows().front()->windowId(), *windows.settingsWindowId());
+
+    await(windows.focusMainWindow());
+    QCOMPARE(mainWindow.calls.last(), QStringLiteral("focus"));
+    entry.settingsWindows().front()->window()->close();
+    QTRY_COMPARE(entry.settingsWindows().size(), 0u);
+}
+
+void TestAppSpine::openSettingsMenuCommandOpensTheWindow()
+{
+    AppEntry entry;
+    FakeHost host(ChannelMessenger::instance());
+    FakeWindowControl window;
+    Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences),
+                       overrideWithValue<WindowControl *>(mainWindowControlProvider, &window)});
+    ChannelMessenger interWindow;
+    QuilletAppState state(registry, window, interWindow);
+    state.setUp();
+
+    await(host.callApp(menuBar, QStringLiteral("onOpenSettings")));
+
+    QTRY_COMPARE(entry.settingsWindows().size(), 1u);
+    QCOMPARE(entry.settingsWindows().front()->registry().read(isSecondaryWindowProvider), true);
+    entry.settingsWindows().front()->window()->close();
+    QTRY_COMPARE(entry.settingsWindows().size(), 0u);
 }
 
 void TestAppSpine::frameworkErrorsGoToTheErrorHandler()

@@ -20,7 +20,9 @@ public:
 
     virtual QString typeName() const { return QStringLiteral("Exception"); }
 
-    QString toString() const
+    // Virtual so that a type with a different text form (the platform error
+    // keeps its code in it) also gives it through what().
+    virtual QString toString() const
     {
         QString text = typeName() + QStringLiteral(": ") + m_message;
         if (m_cause)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "menu_bar_host.h"
+
+#include "platform/channels/channel_messenger.h"
+
+#include <QObject>
+#include <QPointer>
+
+// The native host of the Linux desktop: the code behind every channel the
+// application calls, in the same process as the application. install()
+// registers its handlers on a messenger; uninstall() (or destruction)
+// removes them again.
+class LinuxHost : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LinuxHost(QObject *parent = nullptr);
+    ~LinuxHost() override;
+
+    void install(ChannelMessenger &messenger);
+    void uninstall();
+    bool isInstalled() const { return !m_messenger.isNull(); }
+
+    MenuBarHost &menuBar() { return *m_menuBar; }
+
+private:
+    QPointer<ChannelMessenger> m_messenger;
+    MenuBarHost *m_menuBar;
+};

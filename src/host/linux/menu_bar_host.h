@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/channels/channel_messenger.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+// What the application last told the menu; none until it has said anything.
+struct MenuBarHostState {
+    std::optional<QString> status;
+    std::optional<QString> hotkey;
+    std::optional<bool> modelLoaded;
+    std::optional<QString> modelName;
+};
+
+// The host's side of the status-bar menu channel. For now it remembers the
+// state the application sends and ends the process on "terminateNow"; the
+// tray icon will show that state and send its commands through sendCommand.
+class MenuBarHost : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString channelName = QStringLiteral("com.quillet.macos/menu_bar");
+
+    explicit MenuBarHost(QObject *parent = nullptr);
+    ~MenuBarHost() override;
+
+    void install(ChannelMessenger &messenger);
+    void uninstall();
+
+    const MenuBarHostState &state() const { return m_state; }
+
+    // A menu command ("onStartRecording", ...) to the application; any thread
+    // once installed, ignored when not installed.
+    void sendCommand(const QString &method);
+
+signals:
+    void stateChanged();
+    // Emitted just before the process is asked to quit.
+    void terminateRequested();
+
+private:
+    QVariant _handle(const MethodCall &call);
+    static QVariantMap _argumentMap(const MethodCall &call);
+    static QString _requiredText(const MethodCall &call, const QString &key);
+
+    QPointer<ChannelMessenger> m_messenger;
+    MenuBarHostState m_state;
+};

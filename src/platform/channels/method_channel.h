@@ -1,0 +1,42 @@
+#pragma once
+
+#include "channel_messenger.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// The application's side of a named method channel: calls to the host, and
+// the handler for calls the host makes to the application.
+class MethodChannel {
+public:
+    explicit MethodChannel(QString name, ChannelMessenger &messenger = ChannelMessenger::instance());
+
+    const QString &name() const { return m_name; }
+
+    QCoro::Task<QVariant> invokeMethod(const QString &method, const QVariant &arguments = {}) const;
+    // A null handler removes it.
+    void setMethodCallHandler(MethodHandler handler) const;
+
+private:
+    QString m_name;
+    ChannelMessenger *m_messenger;
+};
+
+// The application's side of a named event channel.
+class EventChannel {
+public:
+    explicit EventChannel(QString name, ChannelMessenger &messenger = ChannelMessenger::instance());
+
+    const QString &name() const { return m_name; }
+
+    EventSubscription receiveBroadcastStream(QObject *context, std::function<void(const QVariant &)> onEvent,
+                                             std::function<void(const PlatformException &)> onError = {},
+                                             std::function<void()> onDone = {}) const;
+
+private:
+    QString m_name;
+    ChannelMessenger *m_messenger;
+};

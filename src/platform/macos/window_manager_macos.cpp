@@ -1,0 +1,66 @@
+#include "window_manager_macos.h"
+
+#include "shared/utils/app_exception.h"
+#include "shared/utils/app_logger.h"
+
+WindowManagerMacOS::WindowManagerMacOS(MultiWindow &windows, WindowControl *mainWindow)
+    : m_windows(windows)
+    , m_mainWindow(mainWindow)
+{
+    m_windowChanges = QObject::connect(&m_windows, &MultiWindow::windowsChanged, [this] {
+        if (m_settingsWindowId && !_isSettingsWindowOpen())
+            AppLogger::info(QStringLiteral("Settings window was closed"));
+    });
+}
+
+WindowManagerMacOS::~WindowManagerMacOS() { dispose(); }
+
+void WindowManagerMacOS::dispose() { QObject::disconnect(m_windowChanges); }
+
+bool WindowManagerMacOS::_isSettingsWindowOpen()
+{
+    if (!m_settingsWindowId)
+        return false;
+    for (const auto &window : m_windows.windows()) {
+        if (window.argument == QLatin1String(settingsArgument))
+            return true;
+    }
+    m_settingsWindowId.reset();
+    return false;
+}
+
+QCoro::Task<bool> WindowManagerMacOS::isSettingsWindowOpen() { co_return _isSettingsWindowOpen(); }
+
+QCoro::Task<> WindowManagerMacOS::openSettingsWindow()
+{
+    if (m_settingsWindowId && _isSettingsWindowOpen()) {
+        AppLogger::info(QStringLiteral("Settings window already open, bringing it to the front"));
+        if (!m_windows.show(*m_settingsWindowId)) {
+            AppLogger::warning(QStringLiteral("Failed to focus settings window: the window is gone"));
+            m_settingsWindowId.reset();
+        }
+        co_return;
+    }
+    AppLogger::info(QStringLiteral("Creating a new settings window"));
+    try {
+        const int id = co_await m_windows.createWindow(QString::fromLatin1(settingsArgument));
+        m_settingsWindowId = id;
+        AppLogger::info(QStringLiteral("Settings window created with id: %1").arg(id));
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to create settings window: ") + *LoggedError(error).text());
+        m_settingsWindowId.reset();
+        throw;
+    }
+}
+
+QCoro::Task<> WindowManagerMacOS::focusMainWindow()
+{
+    try {
+        if (!m_mainWindow)
+            throw AppException(QStringLiteral("no main window"));
+        m_mainWindow->focus();
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("Failed to focus main window: ") + *LoggedError(error).text());
+    }
+    co_return;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/window/window_control.h"
+#include "core/window/window_manager_service.h"
+#include "shared/registry/registry.h"
+
+#include <memory>
+
+// The main window's control; the main window's registry overrides it, other
+// registries have none.
+extern const Provider<WindowControl *> mainWindowControlProvider;
+
+// May yield no service; this build always has one.
+extern const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvider;
