@@ -1,10 +1,10 @@
 #include "app_entry.h"
 
+#include "app/framework_error_hook.h"
 #include "app/main_window_preparation.h"
 #include "app/multi_window.h"
 #include "app/provider_initializer.h"
 #include "app/secondary_window_arguments.h"
-#include "app/framework_error_hook.h"
 #include "shared/providers/app_providers.h"
 #include "shared/utils/app_logger.h"
 
@@ -12,8 +12,9 @@
 
 AppEntry::AppEntry()
 {
-    MultiWindow::instance().setEntry(
-        [this](QStringList arguments) -> QCoro::Task<> { co_await runSecondaryWindow(std::move(arguments)); });
+    MultiWindow::instance().setEntry([this](QStringList arguments) -> QCoro::Task<> {
+        co_await runSecondaryWindow(std::move(arguments));
+    });
 }
 
 AppEntry::~AppEntry()

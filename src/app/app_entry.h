@@ -28,7 +28,10 @@ public:
     QCoro::Task<> runSecondaryWindow(QStringList arguments);
 
     QuilletApp *mainApp() const { return m_app.get(); }
-    const std::vector<std::unique_ptr<SettingsWindowApp>> &settingsWindows() const { return m_settingsWindows; }
+    const std::vector<std::unique_ptr<SettingsWindowApp>> &settingsWindows() const
+    {
+        return m_settingsWindows;
+    }
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_mainEngine;

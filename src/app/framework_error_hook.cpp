@@ -36,7 +36,10 @@ void handleQtMessage(QtMsgType type, const QMessageLogContext &context, const QS
 
 namespace FrameworkErrorHook {
 
-void install() { qInstallMessageHandler(handleQtMessage); }
+void install()
+{
+    qInstallMessageHandler(handleQtMessage);
+}
 
 void attach(QQmlEngine &engine)
 {

@@ -14,7 +14,8 @@ ChannelMessenger &messenger()
 QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger)
 {
     try {
-        co_await messenger.invokeHostMethod(QString::fromLatin1(name), QStringLiteral("hotkeyChanged"), hotkey);
+        co_await messenger.invokeHostMethod(QString::fromLatin1(name), QStringLiteral("hotkeyChanged"),
+                                            hotkey);
     } catch (const std::exception &error) {
         AppLogger::warning(QStringLiteral("Failed to notify main window of hotkey change: ") +
                            *LoggedError(error).text());
@@ -35,8 +36,7 @@ QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger)
 
 InterWindowHandler::InterWindowHandler(Actions actions)
     : m_actions(std::move(actions))
-{
-}
+{}
 
 InterWindowHandler::~InterWindowHandler()
 {

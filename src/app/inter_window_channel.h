@@ -17,7 +17,8 @@ ChannelMessenger &messenger();
 
 // Settings-window side. A failure to deliver is logged and dropped: the change
 // is stored, and the main window picks it up at its next reload.
-QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger = InterWindowChannel::messenger());
+QCoro::Task<> notifyHotkeyChanged(QString hotkey,
+                                  ChannelMessenger &messenger = InterWindowChannel::messenger());
 QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger = InterWindowChannel::messenger());
 
 } // namespace InterWindowChannel

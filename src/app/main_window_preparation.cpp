@@ -3,7 +3,6 @@
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
 
-
 #include <chrono>
 
 namespace {

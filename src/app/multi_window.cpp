@@ -8,7 +8,10 @@ MultiWindow &MultiWindow::instance()
     return facility;
 }
 
-void MultiWindow::setEntry(Entry entry) { m_entry = std::move(entry); }
+void MultiWindow::setEntry(Entry entry)
+{
+    m_entry = std::move(entry);
+}
 
 QCoro::Task<int> MultiWindow::createWindow(QString argument)
 {

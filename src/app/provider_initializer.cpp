@@ -10,7 +10,8 @@ void initialize()
     // The log's threshold was fixed when it opened; this only affects what
     // later code reads from the configuration.
     AppConfig::instance().setEnvironment(Environment::development);
-    AppLogger::info(QStringLiteral("Environment: ") + environmentToString(AppConfig::instance().environment()));
+    AppLogger::info(QStringLiteral("Environment: ") +
+                    environmentToString(AppConfig::instance().environment()));
 }
 
 } // namespace ProviderInitializer

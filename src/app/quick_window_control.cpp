@@ -10,8 +10,7 @@ constexpr int largestWindowSize = (1 << 24) - 1; // Qt's own limit for a window'
 
 QuickWindowControl::QuickWindowControl(QQuickWindow *window)
     : m_window(window)
-{
-}
+{}
 
 QQuickWindow *QuickWindowControl::window() const
 {
@@ -20,8 +19,14 @@ QQuickWindow *QuickWindowControl::window() const
     return m_window;
 }
 
-void QuickWindowControl::setSize(QSize size) { window()->resize(size); }
-void QuickWindowControl::setMinimumSize(QSize size) { window()->setMinimumSize(size); }
+void QuickWindowControl::setSize(QSize size)
+{
+    window()->resize(size);
+}
+void QuickWindowControl::setMinimumSize(QSize size)
+{
+    window()->setMinimumSize(size);
+}
 
 void QuickWindowControl::setResizable(bool resizable)
 {
@@ -34,14 +39,38 @@ void QuickWindowControl::setResizable(bool resizable)
         window()->setMinimumSize(window()->size());
 }
 
-bool QuickWindowControl::isMaximized() const { return window()->windowStates() & Qt::WindowMaximized; }
-bool QuickWindowControl::isMinimized() const { return window()->windowStates() & Qt::WindowMinimized; }
-bool QuickWindowControl::isFullScreen() const { return window()->windowStates() & Qt::WindowFullScreen; }
-void QuickWindowControl::maximize() { window()->showMaximized(); }
-void QuickWindowControl::unmaximize() { window()->showNormal(); }
-void QuickWindowControl::restore() { window()->showNormal(); }
-void QuickWindowControl::leaveFullScreen() { window()->showNormal(); }
-void QuickWindowControl::show() { window()->show(); }
+bool QuickWindowControl::isMaximized() const
+{
+    return window()->windowStates() & Qt::WindowMaximized;
+}
+bool QuickWindowControl::isMinimized() const
+{
+    return window()->windowStates() & Qt::WindowMinimized;
+}
+bool QuickWindowControl::isFullScreen() const
+{
+    return window()->windowStates() & Qt::WindowFullScreen;
+}
+void QuickWindowControl::maximize()
+{
+    window()->showMaximized();
+}
+void QuickWindowControl::unmaximize()
+{
+    window()->showNormal();
+}
+void QuickWindowControl::restore()
+{
+    window()->showNormal();
+}
+void QuickWindowControl::leaveFullScreen()
+{
+    window()->showNormal();
+}
+void QuickWindowControl::show()
+{
+    window()->show();
+}
 
 void QuickWindowControl::focus()
 {

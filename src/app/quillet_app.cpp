@@ -3,8 +3,8 @@
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
 
-QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
-                       QObject *parent)
+QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
+                       std::shared_ptr<QSettings> preferences, QObject *parent)
     : QObject(parent)
     , m_registry(std::make_unique<Registry>(
           std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),

@@ -2,19 +2,20 @@
 
 #include "app/main_window_preparation.h"
 #include "features/recording/providers/expanded_view_provider.h"
+#include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
 
-
-QuilletAppState::QuilletAppState(Registry &registry, WindowControl &window, ChannelMessenger &interWindowMessenger,
-                                 QObject *parent)
+QuilletAppState::QuilletAppState(Registry &registry, WindowControl &window,
+                                 ChannelMessenger &interWindowMessenger, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
     , m_window(window)
     , m_interWindowMessenger(interWindowMessenger)
 {
+    _listenToHotkeySetting();
 }
 
 QuilletAppState::~QuilletAppState() = default;
@@ -31,9 +32,20 @@ void QuilletAppState::setUp()
 
 void QuilletAppState::_installInterWindowHandler()
 {
-    // The settings state and the hotkey controller join these actions as they
-    // come into being; until then the messages are answered and logged.
-    m_interWindowHandler = std::make_unique<InterWindowHandler>(InterWindowHandler::Actions{});
+    InterWindowHandler::Actions actions;
+    actions.updateHotkey = [this](QString hotkey) -> QCoro::Task<> {
+        auto settings = m_registry.read(settingsNotifierProvider.notifier);
+        // The settings window has stored more than the hotkey (microphone,
+        // theme, a reset) without saying so: take the stored record first, or
+        // saving this window's copy would undo those changes.
+        co_await settings->loadSettings();
+        co_await settings->updateHotkey(hotkey);
+    };
+    actions.reloadSettings = [this]() -> QCoro::Task<> {
+        auto settings = m_registry.read(settingsNotifierProvider.notifier);
+        co_await settings->loadSettings();
+    };
+    m_interWindowHandler = std::make_unique<InterWindowHandler>(std::move(actions));
     m_interWindowHandler->install(m_interWindowMessenger);
 }
 
@@ -58,6 +70,19 @@ void QuilletAppState::_installMenuBarHandlers()
     callbacks.onOpenSettings = [this] { _openSettings(); };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
     menuBar->setCallbacks(std::move(callbacks));
+    menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
+}
+
+void QuilletAppState::_listenToHotkeySetting()
+{
+    m_hotkeySubscription = m_registry.listen<QString>(
+        currentHotkeyProvider, [this](const std::optional<QString> &previous, const QString &hotkey) {
+            if (!previous || *previous == hotkey)
+                return;
+            AppLogger::info(QStringLiteral("Hotkey setting changed from %1 to %2").arg(*previous, hotkey));
+            if (auto menuBar = _menuBar())
+                menuBar->updateHotkey(hotkey);
+        });
 }
 
 void QuilletAppState::_openSettings()

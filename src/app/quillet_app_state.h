@@ -37,6 +37,7 @@ private:
     void _installInterWindowHandler();
     void _installMenuBarHandlers();
     void _openSettings();
+    void _listenToHotkeySetting();
     void _listenToExpandedView();
     void _expand();
     void _collapse();
@@ -47,5 +48,6 @@ private:
     ChannelMessenger &m_interWindowMessenger;
     std::unique_ptr<InterWindowHandler> m_interWindowHandler;
     ListenerHandle m_expandedViewSubscription;
+    ListenerHandle m_hotkeySubscription;
     bool m_setUp = false;
 };

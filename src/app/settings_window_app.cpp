@@ -11,8 +11,7 @@ SettingsWindowApp::SettingsWindowApp(int windowId, std::optional<QString> initia
     , m_registry(std::make_unique<Registry>(
           std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
                                 overrideWithValue(isSecondaryWindowProvider, true)}))
-{
-}
+{}
 
 SettingsWindowApp::~SettingsWindowApp()
 {

@@ -32,7 +32,10 @@ public:
     bool maximized = false;
     bool failMaximize = false;
 
-    void setSize(QSize size) override { calls.append(QStringLiteral("size %1x%2").arg(size.width()).arg(size.height())); }
+    void setSize(QSize size) override
+    {
+        calls.append(QStringLiteral("size %1x%2").arg(size.width()).arg(size.height()));
+    }
     void setMinimumSize(QSize size) override
     {
         calls.append(QStringLiteral("minimum %1x%2").arg(size.width()).arg(size.height()));
@@ -117,7 +120,7 @@ private:
 void TestAppSpine::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_home->path().toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home->path());
     qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
     m_preferences = loadPreferences();
 }
@@ -146,8 +149,8 @@ void TestAppSpine::secondaryWindowArguments_data()
         << QStringList{"multi_window", "3", "settings:model:x"} << true
         << parsed(3, "settings:model:x", "settings", QStringLiteral("model"));
     QTest::newRow("no arguments: main entry") << QStringList{} << false << parsed(0, "", "", std::nullopt);
-    QTest::newRow("other first argument: main entry")
-        << QStringList{"--verbose", "7", "settings"} << false << parsed(7, "settings", "settings", std::nullopt);
+    QTest::newRow("other first argument: main entry") << QStringList{"--verbose", "7", "settings"} << false
+                                                      << parsed(7, "settings", "settings", std::nullopt);
 }
 
 void TestAppSpine::secondaryWindowArguments()
@@ -233,13 +236,14 @@ void TestAppSpine::hotkeyChanged()
     });
     handler.install(messenger);
 
-    const QVariant reply =
-        await(messenger.invokeHostMethod(QString::fromLatin1(InterWindowChannel::name), "hotkeyChanged", argument));
+    const QVariant reply = await(
+        messenger.invokeHostMethod(QString::fromLatin1(InterWindowChannel::name), "hotkeyChanged", argument));
 
     QCOMPARE(reply, QVariant(true));
     QCOMPARE(done, expected);
     QVERIFY(log.contains(QStringLiteral("Received method call: hotkeyChanged")));
-    QCOMPARE(log.contains(QStringLiteral("Hotkey changed from settings window: cmd+shift+k")), !expected.isEmpty());
+    QCOMPARE(log.contains(QStringLiteral("Hotkey changed from settings window: cmd+shift+k")),
+             !expected.isEmpty());
 }
 
 void TestAppSpine::settingsChangedReloadsSettingsBeforeTheDictionary()
@@ -288,10 +292,12 @@ void TestAppSpine::senderLogsWhenTheMainWindowDoesNotAnswer()
     await(InterWindowChannel::notifySettingsChanged(messenger));
     await(InterWindowChannel::notifyHotkeyChanged(QStringLiteral("cmd+k"), messenger));
 
-    QVERIFY(log.contains(QStringLiteral("Failed to notify main window of settings change: MissingPluginException"),
-                         LogLevel::warning));
-    QVERIFY(log.contains(QStringLiteral("Failed to notify main window of hotkey change: MissingPluginException"),
-                         LogLevel::warning));
+    QVERIFY(log.contains(
+        QStringLiteral("Failed to notify main window of settings change: MissingPluginException"),
+        LogLevel::warning));
+    QVERIFY(
+        log.contains(QStringLiteral("Failed to notify main window of hotkey change: MissingPluginException"),
+                     LogLevel::warning));
 }
 
 void TestAppSpine::expandedViewResizesOnlyOnAChange()
@@ -300,7 +306,8 @@ void TestAppSpine::expandedViewResizesOnlyOnAChange()
     Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences),
                        overrideWith<std::shared_ptr<ExpandedViewNotifier>>(
                            expandedViewProvider.notifier, [&holder](Ref &ref) {
-                               holder = std::make_shared<RepublishingExpandedView>(ref.watch(sharedPreferencesProvider));
+                               holder = std::make_shared<RepublishingExpandedView>(
+                                   ref.watch(sharedPreferencesProvider));
                                return holder;
                            })});
     FakeWindowControl window;
@@ -335,7 +342,8 @@ void TestAppSpine::expandFailureIsLogged()
 
     registry.read(expandedViewProvider.notifier)->toggle();
 
-    QVERIFY(log.contains(QStringLiteral("Failed to maximize window: Exception: no window manager"), LogLevel::error));
+    QVERIFY(log.contains(QStringLiteral("Failed to maximize window: Exception: no window manager"),
+                         LogLevel::error));
 }
 
 void TestAppSpine::menuCommandsReachTheirHandlers()
@@ -458,7 +466,8 @@ void TestAppSpine::frameworkErrorsGoToTheErrorHandler()
     unbuildable.setData("import QtQuick\nItem { noSuchProperty: 1 }", QUrl("qrc:/unbuildable.qml"));
     QVERIFY(unbuildable.isError());
     FrameworkErrorHook::reportBuildFailure(unbuildable.errors());
-    QVERIFY(log.contains(QStringLiteral("Qt Quick Framework Error: qrc:/unbuildable.qml:2"), LogLevel::fatal));
+    QVERIFY(
+        log.contains(QStringLiteral("Qt Quick Framework Error: qrc:/unbuildable.qml:2"), LogLevel::fatal));
 }
 
 QTEST_MAIN(TestAppSpine)

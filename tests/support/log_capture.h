@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <optional>
+
 // Collects what the application logs, for as long as it lives.
 class LogCapture {
 public:
@@ -22,6 +25,12 @@ public:
                 return true;
         }
         return false;
+    }
+    int count(const QString &text) const
+    {
+        return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(), [&](const auto &entry) {
+            return entry.second.contains(text);
+        }));
     }
     void clear() { m_entries.clear(); }
 

@@ -18,7 +18,10 @@ MenuBarManagerMacOS::~MenuBarManagerMacOS()
     m_channel.setMethodCallHandler(nullptr);
 }
 
-void MenuBarManagerMacOS::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+void MenuBarManagerMacOS::setCallbacks(Callbacks callbacks)
+{
+    m_callbacks = std::move(callbacks);
+}
 
 namespace {
 
@@ -74,13 +77,13 @@ QCoro::Task<> MenuBarManagerMacOS::_send(QString method, QVariant arguments, QSt
 QCoro::Task<> MenuBarManagerMacOS::updateStatus(QString status)
 {
     return _send(QStringLiteral("updateStatus"), QVariantMap{{QStringLiteral("status"), status}},
-                   QStringLiteral("Menu bar status updated to: ") + status);
+                 QStringLiteral("Menu bar status updated to: ") + status);
 }
 
 QCoro::Task<> MenuBarManagerMacOS::updateHotkey(QString hotkey)
 {
     return _send(QStringLiteral("updateHotkey"), QVariantMap{{QStringLiteral("hotkey"), hotkey}},
-                   QStringLiteral("Menu bar hotkey updated to: ") + hotkey);
+                 QStringLiteral("Menu bar hotkey updated to: ") + hotkey);
 }
 
 QCoro::Task<> MenuBarManagerMacOS::updateModelLoaded(bool loaded, std::optional<QString> modelName)
@@ -89,9 +92,9 @@ QCoro::Task<> MenuBarManagerMacOS::updateModelLoaded(bool loaded, std::optional<
     if (modelName)
         arguments.insert(QStringLiteral("modelName"), *modelName);
     return _send(QStringLiteral("updateModelLoaded"), arguments,
-                   QStringLiteral("Menu bar model loaded status updated to: %1, model: %2")
-                       .arg(loaded ? QStringLiteral("true") : QStringLiteral("false"),
-                            modelName.value_or(QStringLiteral("null"))));
+                 QStringLiteral("Menu bar model loaded status updated to: %1, model: %2")
+                     .arg(loaded ? QStringLiteral("true") : QStringLiteral("false"),
+                          modelName.value_or(QStringLiteral("null"))));
 }
 
 QCoro::Task<> MenuBarManagerMacOS::terminateNow()

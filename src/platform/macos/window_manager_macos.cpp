@@ -13,9 +13,15 @@ WindowManagerMacOS::WindowManagerMacOS(MultiWindow &windows, WindowControl *main
     });
 }
 
-WindowManagerMacOS::~WindowManagerMacOS() { dispose(); }
+WindowManagerMacOS::~WindowManagerMacOS()
+{
+    dispose();
+}
 
-void WindowManagerMacOS::dispose() { QObject::disconnect(m_windowChanges); }
+void WindowManagerMacOS::dispose()
+{
+    QObject::disconnect(m_windowChanges);
+}
 
 bool WindowManagerMacOS::_isSettingsWindowOpen()
 {
@@ -29,7 +35,10 @@ bool WindowManagerMacOS::_isSettingsWindowOpen()
     return false;
 }
 
-QCoro::Task<bool> WindowManagerMacOS::isSettingsWindowOpen() { co_return _isSettingsWindowOpen(); }
+QCoro::Task<bool> WindowManagerMacOS::isSettingsWindowOpen()
+{
+    co_return _isSettingsWindowOpen();
+}
 
 QCoro::Task<> WindowManagerMacOS::openSettingsWindow()
 {

@@ -5,7 +5,8 @@ const Provider<std::shared_ptr<QSettings>> sharedPreferencesProvider{
         throw AppException(QStringLiteral("sharedPreferencesProvider must be overridden"));
     }};
 
-const Provider<AppConfig *> appConfigProvider{"appConfigProvider", [](Ref &) { return &AppConfig::instance(); }};
+const Provider<AppConfig *> appConfigProvider{"appConfigProvider",
+                                              [](Ref &) { return &AppConfig::instance(); }};
 
 const Provider<bool> isSecondaryWindowProvider{"isSecondaryWindowProvider", [](Ref &) { return false; }};
 

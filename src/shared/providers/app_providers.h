@@ -18,5 +18,5 @@ extern const Provider<AppConfig *> appConfigProvider;
 // False in the main window; the settings window's registry overrides it with true.
 extern const Provider<bool> isSecondaryWindowProvider;
 
-// Opens the preferences store ("~/.config/Quillet/Quillet.conf").
+// Opens the preferences store ("~/.config/Quillet/Quillet.ini").
 std::shared_ptr<QSettings> loadPreferences();

@@ -38,8 +38,7 @@ public:
     const QString &errorMessage() const { return m_error; }
     std::exception_ptr exception() const { return m_exception; }
 
-    bool operator==(const AsyncValue &other) const
-        requires std::equality_comparable<T>
+    bool operator==(const AsyncValue &other) const requires std::equality_comparable<T>
     {
         return m_kind == other.m_kind && m_value == other.m_value && m_error == other.m_error;
     }
@@ -47,8 +46,7 @@ public:
 private:
     explicit AsyncValue(Kind kind)
         : m_kind(kind)
-    {
-    }
+    {}
 
     Kind m_kind;
     std::optional<T> m_value;

@@ -75,7 +75,8 @@ const void *Registry::_valueOf(const ProviderBase *provider)
 void Registry::_ensureBuilt(Entry *entry)
 {
     if (d->destroying)
-        throw AppException(QStringLiteral("%1 read while its registry is destroyed").arg(entry->provider->name()));
+        throw AppException(
+            QStringLiteral("%1 read while its registry is destroyed").arg(entry->provider->name()));
     if (entry->building)
         throw AppException(QStringLiteral("Circular dependency on %1").arg(entry->provider->name()));
     if (!entry->built) {
@@ -223,11 +224,13 @@ void Registry::_publishToEntry(Entry *entry, std::shared_ptr<void> value, bool f
 void Registry::_addDependency(Entry *dependent, Entry *source, std::function<bool()> unchanged)
 {
     dependent->dependencies.push_back({source, std::move(unchanged)});
-    if (std::find(source->dependents.begin(), source->dependents.end(), dependent) == source->dependents.end())
+    if (std::find(source->dependents.begin(), source->dependents.end(), dependent) ==
+        source->dependents.end())
         source->dependents.push_back(dependent);
 }
 
-void Registry::_addListener(const ProviderBase *provider, std::shared_ptr<registry_detail::ListenerRecord> record)
+void Registry::_addListener(const ProviderBase *provider,
+                            std::shared_ptr<registry_detail::ListenerRecord> record)
 {
     _entryFor(provider)->listeners.push_back(std::move(record));
 }
@@ -250,8 +253,7 @@ Ref::Ref(Registry *registry, Entry *entry, std::shared_ptr<MountState> mount)
     , m_entry(entry)
     , m_mount(std::move(mount))
     , m_name(entry->provider->name())
-{
-}
+{}
 
 void Ref::onDispose(std::function<void()> teardown)
 {

@@ -64,8 +64,7 @@ class ProviderBase {
 public:
     explicit ProviderBase(const char *name)
         : m_name(name)
-    {
-    }
+    {}
     virtual ~ProviderBase() = default;
     ProviderBase(const ProviderBase &) = delete;
     ProviderBase &operator=(const ProviderBase &) = delete;
@@ -96,8 +95,7 @@ public:
     Provider(const char *name, Factory factory)
         : TypedProvider<T>(name)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
     std::shared_ptr<void> create(Ref &ref) const override { return std::make_shared<T>(m_factory(ref)); }
 
 private:
@@ -117,8 +115,7 @@ public:
     AsyncProvider(const char *name, Factory factory)
         : TypedProvider<AsyncValue<T>>(name)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
     std::shared_ptr<void> create(Ref &ref) const override;
 
 private:
@@ -126,7 +123,8 @@ private:
 };
 
 template <typename Notifier>
-class NotifierProvider : public TypedProvider<std::remove_cvref_t<decltype(std::declval<Notifier>().state())>> {
+class NotifierProvider
+    : public TypedProvider<std::remove_cvref_t<decltype(std::declval<Notifier>().state())>> {
 public:
     using State = std::remove_cvref_t<decltype(std::declval<Notifier>().state())>;
     using Factory = std::function<std::shared_ptr<Notifier>(Ref &)>;
@@ -136,8 +134,7 @@ public:
         HolderProvider(const char *name, Factory factory)
             : TypedProvider<std::shared_ptr<Notifier>>(name)
             , m_factory(std::move(factory))
-        {
-        }
+        {}
         std::shared_ptr<void> create(Ref &ref) const override;
 
     private:
@@ -147,8 +144,7 @@ public:
     NotifierProvider(const char *name, Factory factory)
         : TypedProvider<State>(name)
         , notifier(name, std::move(factory))
-    {
-    }
+    {}
     std::shared_ptr<void> create(Ref &ref) const override;
 
     // The holder itself: changes only when the holder is rebuilt.
@@ -170,7 +166,8 @@ Override overrideWithValue(const TypedProvider<T> &provider, T value)
 template <typename T>
 Override overrideWith(const TypedProvider<T> &provider, std::function<T(Ref &)> factory)
 {
-    return {&provider, [factory = std::move(factory)](Ref &ref) { return std::make_shared<T>(factory(ref)); }};
+    return {&provider,
+            [factory = std::move(factory)](Ref &ref) { return std::make_shared<T>(factory(ref)); }};
 }
 
 // Keeps a listener registered; dropping it unregisters.
@@ -179,8 +176,7 @@ public:
     ListenerHandle() = default;
     explicit ListenerHandle(std::weak_ptr<registry_detail::ListenerRecord> record)
         : m_record(std::move(record))
-    {
-    }
+    {}
     ListenerHandle(ListenerHandle &&) noexcept = default;
     ListenerHandle &operator=(ListenerHandle &&other) noexcept
     {
@@ -271,7 +267,8 @@ private:
 // What a factory gets: its way to other entries and to its own lifetime.
 class Ref {
 public:
-    Ref(Registry *registry, registry_detail::Entry *entry, std::shared_ptr<registry_detail::MountState> mount);
+    Ref(Registry *registry, registry_detail::Entry *entry,
+        std::shared_ptr<registry_detail::MountState> mount);
 
     template <typename T>
     T watch(const TypedProvider<T> &provider)
@@ -373,14 +370,15 @@ std::shared_ptr<void> AsyncProvider<T>::create(Ref &ref) const
     auto mount = ref.mountState();
     // The coroutine runs on after create() returns; it publishes only while
     // this build is still the entry's current one.
-    [](Registry *registry, registry_detail::Entry *entry, std::shared_ptr<const registry_detail::MountState> mount,
-       QCoro::Task<T> task) -> QCoro::Task<> {
+    [](Registry *registry, registry_detail::Entry *entry,
+       std::shared_ptr<const registry_detail::MountState> mount, QCoro::Task<T> task) -> QCoro::Task<> {
         std::shared_ptr<AsyncValue<T>> result;
         try {
             result = std::make_shared<AsyncValue<T>>(AsyncValue<T>::data(co_await std::move(task)));
         } catch (...) {
             const auto error = std::current_exception();
-            result = std::make_shared<AsyncValue<T>>(AsyncValue<T>::error(registry_detail::errorText(error), error));
+            result = std::make_shared<AsyncValue<T>>(
+                AsyncValue<T>::error(registry_detail::errorText(error), error));
         }
         if (mount->mounted)
             registry->_publishToEntry(entry, result, false);

@@ -35,8 +35,7 @@ public:
 
     explicit StateNotifier(State initial)
         : m_state(std::move(initial))
-    {
-    }
+    {}
 
     const State &state() const { return m_state; }
 

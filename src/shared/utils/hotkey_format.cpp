@@ -21,10 +21,9 @@ constexpr int functionKeyCount = 12;
 // Display covers a few parts the grammar does not accept ("fn", "esc", ...)
 // because the capture control shows them while a combination is being held.
 constexpr std::pair<const char *, const char *> displaySymbols[] = {
-    {"cmd", "⌘"},       {"command", "⌘"}, {"ctrl", "⌃"},   {"control", "⌃"},
-    {"alt", "⌥"},       {"option", "⌥"},  {"shift", "⇧"},  {"fn", "fn"},
-    {"space", "Space"}, {"enter", "↩"},   {"return", "↩"}, {"tab", "⇥"},
-    {"esc", "⎋"},       {"escape", "⎋"},  {"delete", "⌫"}, {"backspace", "⌫"},
+    {"cmd", "⌘"}, {"command", "⌘"}, {"ctrl", "⌃"},   {"control", "⌃"},   {"alt", "⌥"},       {"option", "⌥"},
+    {"opt", "⌥"}, {"shift", "⇧"},   {"fn", "fn"},    {"space", "Space"}, {"enter", "↩"},     {"return", "↩"},
+    {"tab", "⇥"}, {"esc", "⎋"},     {"escape", "⎋"}, {"delete", "⌫"},    {"backspace", "⌫"},
 };
 
 const QSet<QString> &modifiers()

@@ -19,8 +19,7 @@ public:
     explicit SettingsHolder(QStringList *log)
         : StateNotifier<Settings>(Settings{})
         , m_log(log)
-    {
-    }
+    {}
     void setModel(const QString &model)
     {
         Settings next = state();
@@ -53,17 +52,22 @@ struct World {
 
     StateProvider<int> counter{"counterProvider", [](Ref &) { return 0; }};
     StateProvider<int> unrelated{"unrelatedProvider", [](Ref &) { return 0; }};
-    Provider<std::shared_ptr<int>> service{"serviceProvider", [this](Ref &ref) {
-                                               ++serviceBuilds;
-                                               log.append(QStringLiteral("service built"));
-                                               ref.onDispose([this] { log.append(QStringLiteral("service torn down")); });
-                                               return std::make_shared<int>(serviceBuilds);
-                                           }};
+    Provider<std::shared_ptr<int>> service{
+        "serviceProvider", [this](Ref &ref) {
+            ++serviceBuilds;
+            log.append(QStringLiteral("service built"));
+            ref.onDispose([this] { log.append(QStringLiteral("service torn down")); });
+            return std::make_shared<int>(serviceBuilds);
+        }};
     Provider<int> doubled{"doubledProvider", [this](Ref &ref) {
                               const int value = ref.watch(counter) * 2;
                               log.append(QStringLiteral("doubled built %1").arg(value));
-                              ref.onDispose([this, value] { log.append(QStringLiteral("doubled first teardown %1").arg(value)); });
-                              ref.onDispose([this, value] { log.append(QStringLiteral("doubled second teardown %1").arg(value)); });
+                              ref.onDispose([this, value] {
+                                  log.append(QStringLiteral("doubled first teardown %1").arg(value));
+                              });
+                              ref.onDispose([this, value] {
+                                  log.append(QStringLiteral("doubled second teardown %1").arg(value));
+                              });
                               return value;
                           }};
     Provider<int> readsCounter{"readsCounterProvider", [this](Ref &ref) {
@@ -93,8 +97,9 @@ struct World {
                                         log.append(QStringLiteral("holder watcher built"));
                                         return QStringLiteral("holder");
                                     }};
-    Provider<int> failing{"failingProvider",
-                          [](Ref &) -> int { throw AppException(QStringLiteral("failingProvider must be overridden")); }};
+    Provider<int> failing{"failingProvider", [](Ref &) -> int {
+                              throw AppException(QStringLiteral("failingProvider must be overridden"));
+                          }};
     Provider<int> cycleA{"cycleAProvider", [this](Ref &ref) { return ref.watch(cycleB); }};
     Provider<int> cycleB{"cycleBProvider", [this](Ref &ref) { return ref.watch(cycleA); }};
 
@@ -154,8 +159,9 @@ void TestRegistry::buildsLazilyOncePerRegistry()
 void TestRegistry::overridesReplaceTheFactory()
 {
     World world;
-    Registry registry({overrideWithValue(world.failing, 42),
-                       overrideWith<int>(world.doubled, [&world](Ref &ref) { return ref.watch(world.counter) + 100; })});
+    Registry registry(
+        {overrideWithValue(world.failing, 42),
+         overrideWith<int>(world.doubled, [&world](Ref &ref) { return ref.watch(world.counter) + 100; })});
     QCOMPARE(registry.read(world.failing), 42);
     QCOMPARE(registry.read(world.doubled), 100);
     registry.setState(world.counter, 5);
@@ -197,8 +203,9 @@ void TestRegistry::watchRebuildsAfterTearingDown()
     registry.setState(world.counter, 3);
 
     QCOMPARE(registry.read(world.doubled), 6);
-    QCOMPARE(world.log, QStringList({QStringLiteral("doubled second teardown 0"),
-                                     QStringLiteral("doubled first teardown 0"), QStringLiteral("doubled built 6")}));
+    QCOMPARE(world.log,
+             QStringList({QStringLiteral("doubled second teardown 0"),
+                          QStringLiteral("doubled first teardown 0"), QStringLiteral("doubled built 6")}));
 
     world.log.clear();
     registry.setState(world.counter, 3); // same value: nothing changes
@@ -233,9 +240,12 @@ void TestRegistry::select_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("hotkey");
     QTest::addColumn<bool>("rebuilt");
-    QTest::newRow("selected field changes") << QStringLiteral("small") << QStringLiteral("option+space") << true;
-    QTest::newRow("another field changes") << QStringLiteral("base") << QStringLiteral("cmd+shift+d") << false;
-    QTest::newRow("republished, equal by value") << QStringLiteral("base") << QStringLiteral("option+space") << false;
+    QTest::newRow("selected field changes")
+        << QStringLiteral("small") << QStringLiteral("option+space") << true;
+    QTest::newRow("another field changes")
+        << QStringLiteral("base") << QStringLiteral("cmd+shift+d") << false;
+    QTest::newRow("republished, equal by value")
+        << QStringLiteral("base") << QStringLiteral("option+space") << false;
 }
 
 void TestRegistry::select()
@@ -265,9 +275,10 @@ void TestRegistry::teardownsRunInReverseBuildOrder()
         registry.read(world.doubled);
         world.log.clear();
     }
-    QCOMPARE(world.log, QStringList({QStringLiteral("doubled second teardown 0"),
-                                     QStringLiteral("doubled first teardown 0"), QStringLiteral("holder disposed"),
-                                     QStringLiteral("service torn down")}));
+    QCOMPARE(
+        world.log,
+        QStringList({QStringLiteral("doubled second teardown 0"), QStringLiteral("doubled first teardown 0"),
+                     QStringLiteral("holder disposed"), QStringLiteral("service torn down")}));
 }
 
 void TestRegistry::holderStateAndHolderAreSeparate()
@@ -281,7 +292,8 @@ void TestRegistry::holderStateAndHolderAreSeparate()
     holder->setModel(QStringLiteral("tiny"));
 
     QCOMPARE(registry.read(world.settings).model, QStringLiteral("tiny"));
-    QVERIFY2(!world.log.contains(QStringLiteral("holder watcher built")), "a state change is not a new holder");
+    QVERIFY2(!world.log.contains(QStringLiteral("holder watcher built")),
+             "a state change is not a new holder");
 }
 
 void TestRegistry::rebuiltHolderIsUnmountedAndPublishesNothing()
@@ -364,10 +376,11 @@ void TestRegistry::staleAsyncResultsAreDropped()
     registry.setState(world.counter, 100); // rebuild while the first run still waits
     QVERIFY(registry.read(world.asyncValue).isLoading());
     QList<int> published;
-    auto handle = registry.listen<AsyncValue<int>>(world.asyncValue, [&published](const auto &, const auto &next) {
-        if (next.hasData())
-            published.append(*next.value());
-    });
+    auto handle =
+        registry.listen<AsyncValue<int>>(world.asyncValue, [&published](const auto &, const auto &next) {
+            if (next.hasData())
+                published.append(*next.value());
+        });
 
     emit world.gate.opened(1); // both runs wake; only the current one may publish
 
@@ -383,7 +396,10 @@ void TestRegistry::listenersSeePreviousAndNext()
     Registry registry;
     QList<QPair<std::optional<int>, int>> calls;
     auto handle = registry.listen<int>(
-        world.doubled, [&calls](const std::optional<int> &previous, int next) { calls.append({previous, next}); },
+        world.doubled,
+        [&calls](const std::optional<int> &previous, int next) {
+            calls.append({previous, next});
+        },
         true);
     registry.setState(world.counter, 1);
     registry.setState(world.counter, 1);

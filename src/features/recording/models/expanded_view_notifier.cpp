@@ -3,10 +3,12 @@
 ExpandedViewNotifier::ExpandedViewNotifier(std::shared_ptr<QSettings> preferences)
     : StateNotifier<bool>(false)
     , m_preferences(std::move(preferences))
-{
-}
+{}
 
-void ExpandedViewNotifier::toggle() { _set(!state()); }
+void ExpandedViewNotifier::toggle()
+{
+    _set(!state());
+}
 
 void ExpandedViewNotifier::setExpanded()
 {

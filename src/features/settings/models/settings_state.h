@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Which transcripts are also saved as files.
+enum class AutoSaveMode { none, longOnly, all };
+
+// "AutoSaveMode.none" and so on.
+QString autoSaveModeToString(AutoSaveMode mode);
+
+// Every user setting of the application, as one immutable record. Changes are
+// made on a copy (copyWith) and published as a new record. Stored as one JSON
+// object under the preferences key "app_settings", keys in declaration order.
+struct SettingsState {
+    QString hotkey = QStringLiteral("option+space");
+    std::optional<QString> selectedMicrophoneId; // none: the system's default device
+    QString selectedMicrophoneName = QStringLiteral("default");
+    QString selectedModel = QStringLiteral("base");
+    QString selectedLanguage = QStringLiteral("auto");
+    QString selectedDomain = QStringLiteral("general");
+    QString customPrompt;
+    bool enableDomainCorrections = true;
+    bool autoDetectDomain = false;
+    bool showRecordingIndicator = true;
+    bool autoStartOnLogin = true;
+    QString themeMode = QStringLiteral("system");
+    double voiceDetectionSensitivity = 0.5;
+    double baseTemperature = 0.0;
+    int maxHallucinationRetries = 3;
+    double temperatureIncrement = 0.2;
+    bool suppressNonSpeechTokens = true;
+    bool autoIncreaseVolume = true;
+    QString transcriptionsDirectory;
+    AutoSaveMode autoSaveMode = AutoSaveMode::all;
+    QString recordingAudioDirectory;
+    QString appVersion = QStringLiteral("0.1.0");
+
+    bool operator==(const SettingsState &) const = default;
+
+    // A copy with the changes `change` makes to it; an optional field can be
+    // set to none.
+    template <typename Change>
+    SettingsState copyWith(Change &&change) const
+    {
+        SettingsState copy = *this;
+        change(copy);
+        return copy;
+    }
+
+    // "SettingsState(hotkey: option+space, selectedMicrophoneId: null, ...)".
+    QString toString() const;
+
+    // The stored JSON text: the 22 keys in declaration order, reals always with
+    // a fraction ("0.0", not "0"), none as null.
+    QString toJson() const;
+
+    // Missing or null keys take their defaults; unknown keys are ignored. A
+    // value of the wrong type or an unknown autoSaveMode throws AppException.
+    static SettingsState fromJson(const QJsonObject &json);
+};
+
+size_t qHash(const SettingsState &settings, size_t seed = 0);
+
+// Hands the recogniser its retry parameters.
+struct TranscriptionQualitySettings {
+    double baseTemperature = 0.0;
+    int maxHallucinationRetries = 3;
+    double temperatureIncrement = 0.2;
+
+    bool operator==(const TranscriptionQualitySettings &) const = default;
+    static TranscriptionQualitySettings fromSettingsState(const SettingsState &settings);
+};
+
+// Hands the recorder its input processing.
+struct AudioProcessingSettings {
+    bool autoIncreaseVolume = true;
+
+    bool operator==(const AudioProcessingSettings &) const = default;
+};
+
+struct SettingsValidation {
+    bool isValid = true;
+    QStringList errors;
+    QStringList warnings;
+
+    bool operator==(const SettingsValidation &) const = default;
+    // "SettingsValidation(isValid: true, errors: [], warnings: [])".
+    QString toString() const;
+};
+
+// Shortest text that reads back as the same double, always with a fraction:
+// 0.5, 0.0, 1.0, 0.045000000000000005.
+QString formatReal(double value);
