@@ -101,12 +101,19 @@ QCoro::Task<QVariant> ChannelMessenger::invokeHostMethod(const QString &channel,
 
 QCoro::Task<QVariant> ChannelMessenger::_invokeHost(QString channel, QString method, QVariant arguments)
 {
+    return _invoke(m_hostHandlers, std::move(channel), std::move(method), std::move(arguments));
+}
+
+QCoro::Task<QVariant> ChannelMessenger::_invoke(const QHash<QString, MethodHandler> &handlers,
+                                                QString channel, QString method, QVariant arguments)
+{
     MethodCall call{method, encodeArgument(channel, method, arguments)};
-    // Waiting for a turn keeps the host from running inside the caller's own
-    // call and keeps calls in the order they were made.
+    // Waiting for a turn keeps a handler from running inside its caller's own
+    // call and keeps calls in the order they were made. A call from a host
+    // thread runs on the messenger's thread from here on.
     if (!co_await m_queue->turn())
         throw MissingPluginException(method, channel);
-    const MethodHandler handler = m_hostHandlers.value(channel);
+    const MethodHandler handler = handlers.value(channel);
     if (!handler)
         throw MissingPluginException(method, channel);
     co_return co_await runHandler(handler, std::move(call), channel);
@@ -133,14 +140,7 @@ QCoro::Task<QVariant> ChannelMessenger::invokeAppMethod(const QString &channel, 
 
 QCoro::Task<QVariant> ChannelMessenger::_invokeApp(QString channel, QString method, QVariant arguments)
 {
-    MethodCall call{method, encodeArgument(channel, method, arguments)};
-    // May start on a host thread; from here on it runs on the messenger's.
-    if (!co_await m_queue->turn())
-        throw MissingPluginException(method, channel);
-    const MethodHandler handler = m_appHandlers.value(channel);
-    if (!handler)
-        throw MissingPluginException(method, channel);
-    co_return co_await runHandler(handler, std::move(call), channel);
+    return _invoke(m_appHandlers, std::move(channel), std::move(method), std::move(arguments));
 }
 
 void ChannelMessenger::postAppMethod(const QString &channel, const QString &method, const QVariant &arguments)

@@ -97,6 +97,8 @@ private:
     // Parameters by value: the coroutines outlive the caller's arguments.
     QCoro::Task<QVariant> _invokeHost(QString channel, QString method, QVariant arguments);
     QCoro::Task<QVariant> _invokeApp(QString channel, QString method, QVariant arguments);
+    QCoro::Task<QVariant> _invoke(const QHash<QString, MethodHandler> &handlers, QString channel,
+                                  QString method, QVariant arguments);
     void _startAppCall(const QString &channel, const MethodCall &call);
 
     std::shared_ptr<ChannelDeliveryQueue> m_queue;

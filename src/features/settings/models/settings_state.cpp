@@ -93,30 +93,41 @@ QString formatReal(double value)
     return text;
 }
 
+namespace {
+
+enum class Form { text, json };
+
+// One field's value as the text form or the stored JSON shows it.
+QString render(const SettingsState &settings, const Field &field, Form form)
+{
+    const bool json = form == Form::json;
+    return std::visit(
+        [&](auto member) -> QString {
+            const auto &v = settings.*member;
+            using T = std::remove_cvref_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>)
+                return json ? jsonString(v) : v;
+            else if constexpr (std::is_same_v<T, std::optional<QString>>)
+                return v ? (json ? jsonString(*v) : *v) : QStringLiteral("null");
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? QStringLiteral("true") : QStringLiteral("false");
+            else if constexpr (std::is_same_v<T, double>)
+                return formatReal(v);
+            else if constexpr (std::is_same_v<T, int>)
+                return QString::number(v);
+            else
+                return json ? jsonString(autoSaveModeName(v)) : autoSaveModeToString(v);
+        },
+        field.member);
+}
+
+} // namespace
+
 QString SettingsState::toString() const
 {
     QStringList parts;
-    for (const Field &field : fields) {
-        const QString value = std::visit(
-            [this](auto member) -> QString {
-                const auto &v = this->*member;
-                using T = std::remove_cvref_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, QString>)
-                    return v;
-                else if constexpr (std::is_same_v<T, std::optional<QString>>)
-                    return v.value_or(QStringLiteral("null"));
-                else if constexpr (std::is_same_v<T, bool>)
-                    return v ? QStringLiteral("true") : QStringLiteral("false");
-                else if constexpr (std::is_same_v<T, double>)
-                    return formatReal(v);
-                else if constexpr (std::is_same_v<T, int>)
-                    return QString::number(v);
-                else
-                    return autoSaveModeToString(v);
-            },
-            field.member);
-        parts.append(QLatin1String(field.key) + QStringLiteral(": ") + value);
-    }
+    for (const Field &field : fields)
+        parts.append(QLatin1String(field.key) + QStringLiteral(": ") + render(*this, field, Form::text));
     return QStringLiteral("SettingsState(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -124,27 +135,9 @@ QString SettingsState::toJson() const
 {
     // Written by hand: QJsonObject sorts its keys and writes 0.0 as 0.
     QStringList members;
-    for (const Field &field : fields) {
-        const QString value = std::visit(
-            [this](auto member) -> QString {
-                const auto &v = this->*member;
-                using T = std::remove_cvref_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, QString>)
-                    return jsonString(v);
-                else if constexpr (std::is_same_v<T, std::optional<QString>>)
-                    return v ? jsonString(*v) : QStringLiteral("null");
-                else if constexpr (std::is_same_v<T, bool>)
-                    return v ? QStringLiteral("true") : QStringLiteral("false");
-                else if constexpr (std::is_same_v<T, double>)
-                    return formatReal(v);
-                else if constexpr (std::is_same_v<T, int>)
-                    return QString::number(v);
-                else
-                    return jsonString(autoSaveModeName(v));
-            },
-            field.member);
-        members.append(jsonString(QLatin1String(field.key)) + QLatin1Char(':') + value);
-    }
+    for (const Field &field : fields)
+        members.append(jsonString(QLatin1String(field.key)) + QLatin1Char(':') +
+                       render(*this, field, Form::json));
     return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
