@@ -1,6 +1,7 @@
 #include "quillet_app_state.h"
 
 #include "app/main_window_preparation.h"
+#include "core/whisper/whisper_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
@@ -144,10 +145,15 @@ QCoro::Task<> QuilletAppState::requestQuit()
 {
     AppLogger::info(QStringLiteral("Quit requested"));
     try {
-        co_await delay(quitPause);
+        // Only a recogniser that exists holds a model to free.
+        if (m_registry.isBuilt(whisperServiceProvider)) {
+            const std::shared_ptr<WhisperService> whisper = m_registry.read(whisperServiceProvider);
+            co_await whisper->dispose();
+        }
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("Failed to release the recogniser before quitting"), error);
     }
+    co_await delay(quitPause);
     if (auto menuBar = _menuBar())
         co_await menuBar->terminateNow();
 }

@@ -13,6 +13,7 @@
 #include "platform/macos/window_manager_macos.h"
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
+#include "support/await_task.h"
 #include "support/fake_host.h"
 #include "support/log_capture.h"
 
@@ -72,12 +73,6 @@ public:
     using ExpandedViewNotifier::ExpandedViewNotifier;
     void publish(bool expanded) { setState(expanded); }
 };
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 const QString menuBar = QStringLiteral("com.quillet.macos/menu_bar");
 
@@ -184,7 +179,7 @@ void TestAppSpine::secondaryWindowEntry()
     LogCapture log;
     AppEntry entry;
 
-    await(entry.start(arguments));
+    awaitTask(entry.start(arguments));
 
     QVERIFY2(log.contains(logged), qPrintable(logged));
     QCOMPARE(entry.settingsWindows().size(), started ? 1u : 0u);
@@ -236,7 +231,7 @@ void TestAppSpine::hotkeyChanged()
     });
     handler.install(messenger);
 
-    const QVariant reply = await(
+    const QVariant reply = awaitTask(
         messenger.invokeHostMethod(QString::fromLatin1(InterWindowChannel::name), "hotkeyChanged", argument));
 
     QCOMPARE(reply, QVariant(true));
@@ -265,7 +260,7 @@ void TestAppSpine::settingsChangedReloadsSettingsBeforeTheDictionary()
     });
     handler.install(messenger);
 
-    await(InterWindowChannel::notifySettingsChanged(messenger));
+    awaitTask(InterWindowChannel::notifySettingsChanged(messenger));
 
     QCOMPARE(done, QStringList({"settings started", "settings loaded", "dictionary loaded"}));
 }
@@ -277,8 +272,8 @@ void TestAppSpine::unknownInterWindowMethod()
     InterWindowHandler handler({});
     handler.install(messenger);
 
-    const QVariant reply =
-        await(messenger.invokeHostMethod(QString::fromLatin1(InterWindowChannel::name), "resizeEverything"));
+    const QVariant reply = awaitTask(
+        messenger.invokeHostMethod(QString::fromLatin1(InterWindowChannel::name), "resizeEverything"));
 
     QVERIFY(!reply.isValid());
     QVERIFY(log.contains(QStringLiteral("Unknown method call: resizeEverything"), LogLevel::warning));
@@ -289,8 +284,8 @@ void TestAppSpine::senderLogsWhenTheMainWindowDoesNotAnswer()
     LogCapture log;
     ChannelMessenger messenger; // no main window listening
 
-    await(InterWindowChannel::notifySettingsChanged(messenger));
-    await(InterWindowChannel::notifyHotkeyChanged(QStringLiteral("cmd+k"), messenger));
+    awaitTask(InterWindowChannel::notifySettingsChanged(messenger));
+    awaitTask(InterWindowChannel::notifyHotkeyChanged(QStringLiteral("cmd+k"), messenger));
 
     QVERIFY(log.contains(
         QStringLiteral("Failed to notify main window of settings change: MissingPluginException"),
@@ -357,14 +352,14 @@ void TestAppSpine::menuCommandsReachTheirHandlers()
     QuilletAppState state(registry, window, interWindow);
     state.setUp();
 
-    await(host.callApp(menuBar, QStringLiteral("onLiveRecording")));
+    awaitTask(host.callApp(menuBar, QStringLiteral("onLiveRecording")));
     QCOMPARE(registry.read(expandedViewProvider), true);
     QCOMPARE(window.calls.last(), QStringLiteral("maximize"));
 
-    await(host.callApp(menuBar, QStringLiteral("onTranscribeFile"))); // already expanded: stays so
+    awaitTask(host.callApp(menuBar, QStringLiteral("onTranscribeFile"))); // already expanded: stays so
     QCOMPARE(registry.read(expandedViewProvider), true);
 
-    const QVariant reply = await(host.callApp(menuBar, QStringLiteral("onSomethingNew")));
+    const QVariant reply = awaitTask(host.callApp(menuBar, QStringLiteral("onSomethingNew")));
     QVERIFY(!reply.isValid());
     QVERIFY(log.contains(QStringLiteral("Menu bar: Unknown method call: onSomethingNew"), LogLevel::warning));
 }
@@ -375,7 +370,7 @@ void TestAppSpine::menuCommandsBeforeSetUpAreIgnored()
     Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences)});
     registry.read(menuBarManagerProvider); // built, but no callbacks handed over yet
 
-    const QVariant reply = await(host.callApp(menuBar, QStringLiteral("onLiveRecording")));
+    const QVariant reply = awaitTask(host.callApp(menuBar, QStringLiteral("onLiveRecording")));
 
     QVERIFY(!reply.isValid());
     QCOMPARE(registry.read(expandedViewProvider), false);
@@ -394,7 +389,7 @@ void TestAppSpine::quitWaitsThenAsksTheHostToTerminate()
     clock.start();
 
     // The host's answer to the command waits for the whole quit sequence.
-    await(host.callApp(menuBar, QStringLiteral("onRequestQuit")));
+    awaitTask(host.callApp(menuBar, QStringLiteral("onRequestQuit")));
 
     QVERIFY(clock.elapsed() >= QuilletAppState::quitPause.count());
     QCOMPARE(host.callsTo(menuBar, QStringLiteral("terminateNow")).size(), 1);
@@ -405,28 +400,28 @@ void TestAppSpine::settingsWindowOpensOnceAndAgainAfterClosing()
     AppEntry entry;
     FakeWindowControl mainWindow;
     WindowManagerMacOS windows(MultiWindow::instance(), &mainWindow);
-    QCOMPARE(await(windows.isSettingsWindowOpen()), false);
+    QCOMPARE(awaitTask(windows.isSettingsWindowOpen()), false);
 
-    await(windows.openSettingsWindow());
+    awaitTask(windows.openSettingsWindow());
     const std::optional<int> firstId = windows.settingsWindowId();
     QVERIFY(firstId);
-    await(windows.openSettingsWindow()); // brought to the front, not created again
+    awaitTask(windows.openSettingsWindow()); // brought to the front, not created again
 
     QCOMPARE(entry.settingsWindows().size(), 1u);
     QCOMPARE(windows.settingsWindowId(), firstId);
-    QCOMPARE(await(windows.isSettingsWindowOpen()), true);
+    QCOMPARE(awaitTask(windows.isSettingsWindowOpen()), true);
 
     entry.settingsWindows().front()->window()->close();
     QTRY_COMPARE(entry.settingsWindows().size(), 0u);
     QCOMPARE(windows.settingsWindowId(), std::nullopt); // forgotten when the window went
-    QCOMPARE(await(windows.isSettingsWindowOpen()), false);
+    QCOMPARE(awaitTask(windows.isSettingsWindowOpen()), false);
 
-    await(windows.openSettingsWindow());
+    awaitTask(windows.openSettingsWindow());
     QCOMPARE(entry.settingsWindows().size(), 1u);
     QVERIFY(windows.settingsWindowId() && *windows.settingsWindowId() != *firstId);
     QCOMPARE(entry.settingsWindows().front()->windowId(), *windows.settingsWindowId());
 
-    await(windows.focusMainWindow());
+    awaitTask(windows.focusMainWindow());
     QCOMPARE(mainWindow.calls.last(), QStringLiteral("focus"));
     entry.settingsWindows().front()->window()->close();
     QTRY_COMPARE(entry.settingsWindows().size(), 0u);
@@ -443,7 +438,7 @@ void TestAppSpine::openSettingsMenuCommandOpensTheWindow()
     QuilletAppState state(registry, window, interWindow);
     state.setUp();
 
-    await(host.callApp(menuBar, QStringLiteral("onOpenSettings")));
+    awaitTask(host.callApp(menuBar, QStringLiteral("onOpenSettings")));
 
     QTRY_COMPARE(entry.settingsWindows().size(), 1u);
     QCOMPARE(entry.settingsWindows().front()->registry().read(isSecondaryWindowProvider), true);

@@ -44,3 +44,17 @@ private:
     std::optional<QString> m_cause;
     mutable QByteArray m_what;
 };
+
+// A caller passed a value the operation cannot take.
+class ArgumentError : public AppException {
+public:
+    using AppException::AppException;
+    QString typeName() const override { return QStringLiteral("ArgumentError"); }
+};
+
+// The platform cannot do what was asked (a native library is missing, ...).
+class UnsupportedError : public AppException {
+public:
+    using AppException::AppException;
+    QString typeName() const override { return QStringLiteral("UnsupportedError"); }
+};

@@ -133,6 +133,17 @@ void AppLogger::_rotateLogFileIfNeeded(const QString &path)
 void AppLogger::log(LogLevel level, const QString &message, const LoggedError &error,
                     const QString &stackTrace)
 {
+    _write(level, message, error, stackTrace, true);
+}
+
+void AppLogger::logToConsole(LogLevel level, const QString &message, const LoggedError &error)
+{
+    _write(level, message, error, {}, false);
+}
+
+void AppLogger::_write(LogLevel level, const QString &message, const LoggedError &error,
+                       const QString &stackTrace, bool toFile)
+{
     QMutexLocker lock(&loggerMutex());
     const LogLevel threshold =
         s_logger ? s_logger->threshold : thresholdFor(AppConfig::instance().environment());
@@ -149,7 +160,7 @@ void AppLogger::log(LogLevel level, const QString &message, const LoggedError &e
     else
         writeToStandardError(level, block);
 
-    if (s_logger && s_logger->file) {
+    if (toFile && s_logger && s_logger->file) {
         s_logger->file->write(block.toUtf8());
         // Flushed per entry: the entries before a crash are the ones that matter.
         s_logger->file->flush();

@@ -56,6 +56,8 @@ public:
     static void fatal(const QString &message, const LoggedError &error = {}, const QString &stackTrace = {});
     static void log(LogLevel level, const QString &message, const LoggedError &error = {},
                     const QString &stackTrace = {});
+    // Same threshold and frame, but never written to the log file.
+    static void logToConsole(LogLevel level, const QString &message, const LoggedError &error = {});
 
     // The current log file, none until init() has run.
     static std::optional<QString> logFilePath();
@@ -70,4 +72,22 @@ public:
 
 private:
     static void _rotateLogFileIfNeeded(const QString &path);
+    static void _write(LogLevel level, const QString &message, const LoggedError &error,
+                       const QString &stackTrace, bool toFile);
+};
+
+// For the services whose chatter stays out of the log file (the recogniser,
+// the model manager): the console only.
+class ConsoleLogger {
+public:
+    void debug(const QString &message) const { AppLogger::logToConsole(LogLevel::debug, message); }
+    void info(const QString &message) const { AppLogger::logToConsole(LogLevel::info, message); }
+    void warning(const QString &message, const LoggedError &error = {}) const
+    {
+        AppLogger::logToConsole(LogLevel::warning, message, error);
+    }
+    void error(const QString &message, const LoggedError &error = {}) const
+    {
+        AppLogger::logToConsole(LogLevel::error, message, error);
+    }
 };

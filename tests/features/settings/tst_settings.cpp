@@ -8,18 +8,13 @@
 #include "core/vad/vad_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
+#include "support/await_task.h"
 #include "support/log_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 const QString defaultJson = QStringLiteral(
     R"({"hotkey":"option+space","selectedMicrophoneId":null,"selectedMicrophoneName":"default",)"
@@ -139,7 +134,7 @@ std::unique_ptr<Registry> TestSettings::newRegistry()
 void TestSettings::firstSaveWritesTheExactJson()
 {
     SettingsService service(m_preferences);
-    QVERIFY(await(service.saveSettings(SettingsState{})));
+    QVERIFY(awaitTask(service.saveSettings(SettingsState{})));
     QCOMPARE(stored(), defaultJson);
 }
 
@@ -156,17 +151,17 @@ void TestSettings::savedRecordReadsBackEqual()
         s.autoSaveMode = AutoSaveMode::longOnly;
         s.autoIncreaseVolume = false;
     });
-    QVERIFY(await(service.saveSettings(saved)));
+    QVERIFY(awaitTask(service.saveSettings(saved)));
 
     SettingsService otherWindow(loadPreferences());
-    QCOMPARE(await(otherWindow.loadSettings()), saved);
+    QCOMPARE(awaitTask(otherWindow.loadSettings()), saved);
 }
 
 void TestSettings::nothingStoredTakesTheSystemLanguage()
 {
     LogCapture log;
     SettingsService service(m_preferences);
-    const SettingsState loaded = await(service.loadSettings());
+    const SettingsState loaded = awaitTask(service.loadSettings());
     QCOMPARE(loaded,
              SettingsState{}.copyWith([](SettingsState &s) { s.selectedLanguage = QStringLiteral("no"); }));
     QVERIFY(log.contains(QStringLiteral("No saved settings found, using system language: no")));
@@ -217,7 +212,7 @@ void TestSettings::load()
     QFETCH(SettingsState, expected);
     store(json);
     SettingsService service(m_preferences);
-    QCOMPARE(await(service.loadSettings()), expected);
+    QCOMPARE(awaitTask(service.loadSettings()), expected);
 }
 
 void TestSettings::legacyKeysAreGoneAfterTheNextSave()
@@ -225,10 +220,10 @@ void TestSettings::legacyKeysAreGoneAfterTheNextSave()
     LogCapture log;
     store(R"({"vadThreshold":0.3,"enableVAD":true,"vadSilenceDurationMs":800})");
     SettingsService service(m_preferences);
-    const SettingsState loaded = await(service.loadSettings());
+    const SettingsState loaded = awaitTask(service.loadSettings());
     QVERIFY(log.contains(QStringLiteral("Migrated vadThreshold (0.3) -> voiceDetectionSensitivity (0.7)")));
 
-    QVERIFY(await(service.saveSettings(loaded)));
+    QVERIFY(awaitTask(service.saveSettings(loaded)));
 
     const QString json = stored();
     for (const char *legacy : {"vadThreshold", "enableVAD", "vadSilenceDurationMs"})
@@ -244,7 +239,7 @@ void TestSettings::failedSaveIsReportedAndKeepsTheState()
     auto registry = newRegistry();
     auto settings = registry->read(settingsNotifierProvider.notifier);
 
-    await(settings->updateDomain(QStringLiteral("medical")));
+    awaitTask(settings->updateDomain(QStringLiteral("medical")));
 
     QCOMPARE(registry->read(settingsNotifierProvider).selectedDomain, QStringLiteral("medical"));
     QVERIFY(
@@ -364,10 +359,10 @@ void TestSettings::updates()
     LogCapture log;
     auto registry = newRegistry();
     auto settings = registry->read(settingsNotifierProvider.notifier);
-    await(settings->loadSettings());
+    awaitTask(settings->loadSettings());
     QCOMPARE(registry->read(settingsNotifierProvider), updateBase());
 
-    await(update(*settings));
+    awaitTask(update(*settings));
 
     QCOMPARE(registry->read(settingsNotifierProvider), expected);
     QCOMPARE(stored(), expected.toJson());
@@ -407,10 +402,10 @@ void TestSettings::refusedUpdatesChangeNothing()
     LogCapture log;
     auto registry = newRegistry();
     auto settings = registry->read(settingsNotifierProvider.notifier);
-    await(settings->loadSettings());
+    awaitTask(settings->loadSettings());
     const SettingsState before = registry->read(settingsNotifierProvider);
 
-    await(update(*settings));
+    awaitTask(update(*settings));
 
     QCOMPARE(registry->read(settingsNotifierProvider), before);
     QCOMPARE(stored(), storedJson);
@@ -435,15 +430,15 @@ void TestSettings::listenersHearOnlyChangesByValue()
     store(SettingsState{}.toJson());
     auto registry = newRegistry();
     auto settings = registry->read(settingsNotifierProvider.notifier);
-    await(settings->loadSettings());
+    awaitTask(settings->loadSettings());
     int published = 0;
     auto handle = registry->listen<SettingsState>(settingsNotifierProvider,
                                                   [&](const auto &, const auto &) { ++published; });
 
-    await(settings->updateDomain("general")); // the value it already has
-    await(settings->loadSettings());          // the same record again
+    awaitTask(settings->updateDomain("general")); // the value it already has
+    awaitTask(settings->loadSettings());          // the same record again
     QCOMPARE(published, 0);
-    await(settings->updateDomain("medical"));
+    awaitTask(settings->updateDomain("medical"));
     QCOMPARE(published, 1);
 }
 
@@ -457,13 +452,13 @@ void TestSettings::resetClearsSoTheNextLoadTakesTheSystemLanguage()
               .toJson());
     auto registry = newRegistry();
     auto settings = registry->read(settingsNotifierProvider.notifier);
-    await(settings->loadSettings());
+    awaitTask(settings->loadSettings());
 
-    await(settings->resetToDefaults());
+    awaitTask(settings->resetToDefaults());
 
     QCOMPARE(registry->read(settingsNotifierProvider), SettingsState{});
     QVERIFY(!m_preferences->contains(QStringLiteral("app_settings")));
-    await(settings->loadSettings());
+    awaitTask(settings->loadSettings());
     QCOMPARE(registry->read(settingsNotifierProvider).selectedLanguage, QStringLiteral("no"));
 }
 
@@ -473,16 +468,16 @@ void TestSettings::detectorRebuildsOnlyForTheSensitivity()
     LogCapture log;
     auto registry = newRegistry();
     auto settings = registry->read(settingsNotifierProvider.notifier);
-    await(settings->loadSettings());
+    awaitTask(settings->loadSettings());
     const auto first = registry->read(voiceActivityDetectorProvider);
     QVERIFY(qFuzzyCompare(registry->read(vadConfigProvider).energyThreshold, 0.045));
     QVERIFY(log.contains(QStringLiteral("EnergyBasedVAD initialized with config: energyThreshold=0.045")));
 
-    await(settings->updateHotkey("cmd+k"));
-    await(settings->updateDomain("medical"));
+    awaitTask(settings->updateHotkey("cmd+k"));
+    awaitTask(settings->updateDomain("medical"));
     QCOMPARE(registry->read(voiceActivityDetectorProvider), first);
 
-    await(settings->updateVoiceDetectionSensitivity(1.0));
+    awaitTask(settings->updateVoiceDetectionSensitivity(1.0));
     const auto second = registry->read(voiceActivityDetectorProvider);
     QVERIFY(second != first);
     QVERIFY(qFuzzyCompare(std::static_pointer_cast<EnergyBasedVAD>(second)->config().energyThreshold, 0.01));
@@ -496,7 +491,7 @@ void TestSettings::voiceDetectionServiceInitializesOnce()
     auto registry = newRegistry();
     auto service = registry->read(sileroVadServiceProvider);
     QVERIFY(service->isInitialized()); // started when built
-    await(service->initialize());
+    awaitTask(service->initialize());
     QVERIFY(service->isInitialized());
     QCOMPARE(log.count(QStringLiteral("Voice detection initialized")), 1);
     registry.reset();
@@ -511,16 +506,16 @@ void TestSettings::hotkeyFromTheSettingsWindowKeepsItsOtherChanges()
     auto mainRegistry = newRegistry();
     QuilletAppState mainState(*mainRegistry, window, windows);
     mainState.setUp();
-    await(mainRegistry->read(settingsNotifierProvider.notifier)->loadSettings());
+    awaitTask(mainRegistry->read(settingsNotifierProvider.notifier)->loadSettings());
 
     // The settings window stores a change it tells nobody about, then a hotkey.
     Registry settingsRegistry({overrideWithValue(sharedPreferencesProvider, loadPreferences()),
                                overrideWithValue(isSecondaryWindowProvider, true)});
     auto settingsWindow = settingsRegistry.read(settingsNotifierProvider.notifier);
-    await(settingsWindow->loadSettings());
-    await(settingsWindow->updateMicrophoneSettings(false));
-    await(settingsWindow->updateHotkey("cmd+shift+k"));
-    await(InterWindowChannel::notifyHotkeyChanged("cmd+shift+k", windows));
+    awaitTask(settingsWindow->loadSettings());
+    awaitTask(settingsWindow->updateMicrophoneSettings(false));
+    awaitTask(settingsWindow->updateHotkey("cmd+shift+k"));
+    awaitTask(InterWindowChannel::notifyHotkeyChanged("cmd+shift+k", windows));
 
     const SettingsState expected = SettingsState{}.copyWith([](SettingsState &s) {
         s.hotkey = "cmd+shift+k";

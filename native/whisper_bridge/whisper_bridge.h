@@ -1,0 +1,55 @@
+#pragma once
+
+// Quillet's bridge over whisper.cpp: one complete recognition on a context,
+// with the parameters the application chooses. The results stay in the
+// context, where whisper.cpp's own accessors (segments, tokens, language) read
+// them.
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct whisper_context;
+
+// Status codes besides whisper_full's own (0 is success).
+enum {
+    WHISPER_BRIDGE_NULL_CONTEXT = -100,
+    WHISPER_BRIDGE_NO_SAMPLES = -101,
+    WHISPER_BRIDGE_BAD_ARGUMENT = -102,
+};
+
+// Runs a recognition of `n_samples` 32-bit samples (16 kHz mono, -1..1).
+//
+//   offset_ms              where in the samples to start, in milliseconds
+//                          (the application passes 0)
+//   n_threads              worker threads for the run (<= 0: one)
+//   initial_prompt         text that primes the decoder, or NULL for none
+//   language               language code ("en", "de", ...), or NULL to
+//                          detect the language (whisper.cpp itself would
+//                          assume English)
+//   temperature            sampling temperature of this run (0: greedy)
+//   temperature_increment  whisper.cpp's own fallback step to higher
+//                          temperatures; 0 turns it off, because the
+//                          application retries with rising temperatures itself
+//   entropy_threshold      a decode whose token entropy is below this counts
+//                          as a repetition loop (2.4)
+//   no_speech_threshold    above this no-speech probability a window whose
+//                          decode is also unlikely is taken as silence (0.5)
+//   suppress_non_speech    suppress non-speech tokens (music notes, bracketed
+//                          sound descriptions) while decoding
+//
+// Timestamps are not produced: dictation needs the text only. Returns 0 on
+// success, whisper_full's error code, or one of the codes above.
+int32_t whisper_bridge_transcribe_extended(struct whisper_context *ctx, const float *samples,
+                                           int32_t n_samples, int32_t offset_ms, int32_t n_threads,
+                                           const char *initial_prompt, const char *language,
+                                           float temperature, float temperature_increment,
+                                           float entropy_threshold, float no_speech_threshold,
+                                           bool suppress_non_speech);
+
+#ifdef __cplusplus
+}
+#endif

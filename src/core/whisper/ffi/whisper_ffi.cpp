@@ -1,0 +1,234 @@
+#include "whisper_ffi.h"
+
+#include "shared/utils/app_exception.h"
+#include "shared/utils/app_logger.h"
+
+#include <whisper.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <dlfcn.h>
+#include <mutex>
+
+#include "core/whisper/whisper_limits.h"
+
+namespace {
+
+// The functions the binding uses, resolved once for the whole process.
+struct Library {
+    void *whisper = nullptr;
+    void *bridge = nullptr;
+    whisper_context *(*initFromFile)(const char *, whisper_context_params) = nullptr;
+    whisper_context_params (*defaultContextParams)() = nullptr;
+    void (*free)(whisper_context *) = nullptr;
+    int (*nSegments)(whisper_context *) = nullptr;
+    const char *(*segmentText)(whisper_context *, int) = nullptr;
+    int (*nTokens)(whisper_context *, int) = nullptr;
+    float (*tokenP)(whisper_context *, int, int) = nullptr;
+    int (*langId)(whisper_context *) = nullptr;
+    const char *(*langStr)(int) = nullptr;
+    int32_t (*transcribe)(whisper_context *, const float *, int32_t, int32_t, int32_t, const char *,
+                          const char *, float, float, float, float, bool) = nullptr;
+};
+
+std::mutex loadMutex;
+Library library;
+bool loaded = false;
+
+template <typename Function>
+void resolve(void *handle, const char *name, Function &target)
+{
+    void *symbol = dlsym(handle, name);
+    if (!symbol)
+        throw UnsupportedError(QStringLiteral("Missing native function %1").arg(QLatin1String(name)));
+    target = reinterpret_cast<Function>(symbol);
+}
+
+const Library &lib()
+{
+    WhisperFFI::initialize();
+    return library;
+}
+
+whisper_context *checked(whisper_context *context)
+{
+    if (!context)
+        throw ArgumentError(QStringLiteral("Invalid whisper context: context is null"));
+    return context;
+}
+
+QString executableFolder()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    return QCoreApplication::applicationDirPath();
+}
+
+QStringList searchList(const QStringList &fileNames, const QString &soname)
+{
+    QStringList paths;
+    const QString folder = executableFolder();
+    if (!folder.isEmpty()) {
+        for (const QString &fileName : fileNames)
+            paths.append(folder + QStringLiteral("/../lib/") + fileName);
+    }
+    paths.append(soname);
+    return paths;
+}
+
+} // namespace
+
+QStringList WhisperFFI::whisperLibraryPaths()
+{
+    return searchList({QStringLiteral("libwhisper.so.1"), QStringLiteral("libwhisper.so")},
+                      QStringLiteral("libwhisper.so.1"));
+}
+
+QStringList WhisperFFI::bridgeLibraryPaths()
+{
+    return searchList({QStringLiteral("libwhisper_bridge.so")}, QStringLiteral("libwhisper_bridge.so"));
+}
+
+void *WhisperFFI::loadFirst(const QString &name, const QStringList &paths)
+{
+    QString lastError = QStringLiteral("no path to try");
+    for (const QString &path : paths) {
+        if (void *handle = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL))
+            return handle;
+        lastError = QString::fromLocal8Bit(dlerror());
+    }
+    throw UnsupportedError(
+        QStringLiteral("Failed to load %1 from any known path.\nTried paths: %2\nLast error: %3")
+            .arg(name, paths.join(QStringLiteral(", ")), lastError));
+}
+
+void WhisperFFI::initialize()
+{
+    std::lock_guard lock(loadMutex);
+    if (loaded)
+        return;
+    Library candidate;
+    candidate.whisper = loadFirst(QStringLiteral("libwhisper.so"), whisperLibraryPaths());
+    candidate.bridge = loadFirst(QStringLiteral("libwhisper_bridge.so"), bridgeLibraryPaths());
+    resolve(candidate.whisper, "whisper_init_from_file_with_params", candidate.initFromFile);
+    resolve(candidate.whisper, "whisper_context_default_params", candidate.defaultContextParams);
+    resolve(candidate.whisper, "whisper_free", candidate.free);
+    resolve(candidate.whisper, "whisper_full_n_segments", candidate.nSegments);
+    resolve(candidate.whisper, "whisper_full_get_segment_text", candidate.segmentText);
+    resolve(candidate.whisper, "whisper_full_n_tokens", candidate.nTokens);
+    resolve(candidate.whisper, "whisper_full_get_token_p", candidate.tokenP);
+    resolve(candidate.whisper, "whisper_full_lang_id", candidate.langId);
+    resolve(candidate.whisper, "whisper_lang_str", candidate.langStr);
+    resolve(candidate.bridge, "whisper_bridge_transcribe_extended", candidate.transcribe);
+    // whisper.cpp's compute back-ends are plug-ins; without them opening a
+    // model aborts the process. The symbol comes from its ggml dependency.
+    void (*loadBackends)() = nullptr;
+    resolve(candidate.whisper, "ggml_backend_load_all", loadBackends);
+    loadBackends();
+    library = candidate;
+    loaded = true;
+}
+
+whisper_context *WhisperFFI::initFromFile(const QString &path)
+{
+    const Library &l = lib();
+    whisper_context_params params = l.defaultContextParams();
+    params.use_gpu = true; // whisper.cpp falls back to the CPU when no GPU back-end is there
+    params.flash_attn = false;
+    params.gpu_device = 0;
+    params.dtw_token_timestamps = false;
+    params.dtw_aheads_preset = WHISPER_AHEADS_NONE;
+    const QByteArray utf8 = path.toUtf8();
+    return l.initFromFile(utf8.constData(), params);
+}
+
+int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<float> &samples,
+                                   const std::optional<QString> &initialPrompt,
+                                   const std::optional<QString> &language, float temperature)
+{
+    const auto count = static_cast<qint64>(samples.size());
+    if (count == 0)
+        throw ArgumentError(QStringLiteral("Audio buffer cannot be empty"));
+    if (count > WhisperLimits::maxSamplesPerRun) {
+        throw ArgumentError(
+            QStringLiteral("Audio buffer too large: %1 samples (%2s) exceeds maximum of %3 samples "
+                           "(%4s at 16kHz). For longer audio, split into clips or use streaming "
+                           "transcription.")
+                .arg(count)
+                .arg(QString::number(double(count) / WhisperLimits::sampleRate, 'f', 1))
+                .arg(WhisperLimits::maxSamplesPerRun)
+                .arg(WhisperLimits::maxSamplesPerRun / WhisperLimits::sampleRate));
+    }
+    checked(context);
+    const QByteArray prompt =
+        initialPrompt && !initialPrompt->isEmpty() ? initialPrompt->toUtf8() : QByteArray();
+    const QByteArray code = language && !language->isEmpty() ? language->toUtf8() : QByteArray();
+    return lib().transcribe(context, samples.data(), static_cast<int32_t>(count), 0,
+                            QThread::idealThreadCount(), prompt.isEmpty() ? nullptr : prompt.constData(),
+                            code.isEmpty() ? nullptr : code.constData(), temperature, 0.0f, 2.4f, 0.5f, true);
+}
+
+int WhisperFFI::getSegmentCount(whisper_context *context)
+{
+    return lib().nSegments(checked(context));
+}
+
+QString WhisperFFI::getSegmentText(whisper_context *context, int index)
+{
+    const char *text = lib().segmentText(checked(context), index);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+QString WhisperFFI::getTranscribedText(whisper_context *context)
+{
+    const int count = getSegmentCount(context);
+    if (count == 0) {
+        AppLogger::logToConsole(LogLevel::warning, QStringLiteral("The recognition produced no segments"));
+        return {};
+    }
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += getSegmentText(context, i);
+    return text.trimmed();
+}
+
+double WhisperFFI::calculateConfidence(whisper_context *context)
+{
+    const Library &l = lib();
+    double sum = 0.0;
+    qint64 tokens = 0;
+    const int segments = l.nSegments(checked(context));
+    for (int segment = 0; segment < segments; ++segment) {
+        const int count = l.nTokens(context, segment);
+        for (int token = 0; token < count; ++token) {
+            sum += static_cast<double>(l.tokenP(context, segment, token));
+            ++tokens;
+        }
+    }
+    return tokens == 0 ? 0.0 : sum / static_cast<double>(tokens);
+}
+
+int WhisperFFI::getLanguageId(whisper_context *context)
+{
+    return lib().langId(checked(context));
+}
+
+QString WhisperFFI::getLanguageString(int id)
+{
+    if (id < 0)
+        return {};
+    const char *code = lib().langStr(id);
+    return code ? QString::fromUtf8(code) : QString();
+}
+
+void WhisperFFI::free(whisper_context *context)
+{
+    if (context)
+        lib().free(context);
+}
+
+WhisperFFI::FreeFunction WhisperFFI::getFreeFunctionPointer()
+{
+    return lib().free;
+}

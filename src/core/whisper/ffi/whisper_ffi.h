@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+struct whisper_context;
+
+// The binding to whisper.cpp and to our bridge library, both loaded at run
+// time by path. Library loading is process-wide and thread-safe; every other
+// operation is called on the worker that runs the recognition.
+class WhisperFFI {
+public:
+    using FreeFunction = void (*)(whisper_context *);
+
+    // Loads both libraries (and whisper.cpp's compute back-ends). Throws
+    // UnsupportedError listing every path tried when one cannot be loaded.
+    static void initialize();
+
+    // Null when the library could not open the model.
+    static whisper_context *initFromFile(const QString &path);
+
+    // Runs a recognition; returns the bridge's status (0: success). An empty
+    // prompt or language is passed as none; no language means detection.
+    static int transcribeExtended(whisper_context *context, const std::vector<float> &samples,
+                                  const std::optional<QString> &initialPrompt,
+                                  const std::optional<QString> &language, float temperature);
+
+    static int getSegmentCount(whisper_context *context);
+    static QString getSegmentText(whisper_context *context, int index);
+    static QString getTranscribedText(whisper_context *context);
+    static double calculateConfidence(whisper_context *context);
+    static int getLanguageId(whisper_context *context);
+    static QString getLanguageString(int id);
+    static void free(whisper_context *context);
+    static FreeFunction getFreeFunctionPointer();
+
+    // Where the libraries are looked for, in order: next to the executable
+    // (<exe>/../lib, as in the build tree and an installed prefix), then the
+    // loader's own search by soname. Never relative to the working folder,
+    // which would let the current directory choose native code.
+    static QStringList whisperLibraryPaths();
+    static QStringList bridgeLibraryPaths();
+
+    // Opens the first path that loads; throws UnsupportedError "Failed to load
+    // <name> from any known path.\nTried paths: <paths>\nLast error: <error>".
+    static void *loadFirst(const QString &name, const QStringList &paths);
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shared/utils/app_exception.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// The result of one recognition.
+struct TranscriptionResult {
+    QString text;          // trimmed
+    double confidence = 0; // mean token probability, 0 to 1; 0 when the text is empty
+    qint64 duration = 0;   // milliseconds the recognition took (not the audio's length)
+    std::optional<QString> language;
+
+    bool operator==(const TranscriptionResult &) const = default;
+    // TranscriptionResult(text: "...", confidence: 0.9, duration: 120ms, language: en)
+    QString toString() const;
+};
+
+// The recogniser's error: "WhisperException: <message> (caused by: <cause>)".
+class WhisperException : public AppException {
+public:
+    using AppException::AppException;
+    QString typeName() const override { return QStringLiteral("WhisperException"); }
+};
+
+// The application's recogniser: at most one loaded model; turns 16 kHz mono
+// 16-bit PCM into text.
+class WhisperService {
+public:
+    virtual ~WhisperService() = default;
+
+    virtual QCoro::Task<bool> loadModel(QString path) = 0;
+    virtual QCoro::Task<> unloadModel() = 0;
+    // `language` "auto" or none detects the language.
+    virtual QCoro::Task<TranscriptionResult> transcribe(QByteArray audioData,
+                                                        std::optional<QString> initialPrompt,
+                                                        std::optional<QString> language,
+                                                        double temperature) = 0;
+    virtual bool isModelLoaded() const = 0;
+    virtual QCoro::Task<> dispose() = 0;
+};

@@ -1,0 +1,185 @@
+#include "whisper_service_macos.h"
+
+#include "core/whisper/ffi/whisper_ffi.h"
+#include "core/whisper/whisper_limits.h"
+#include "features/settings/models/settings_state.h"
+
+#include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QtConcurrent>
+#include <QtEndian>
+
+namespace {
+
+// What a recognition worker hands back: plain values only.
+struct RunOutcome {
+    std::optional<QString> error;
+    QString text;
+    double confidence = 0.0;
+    QString detectedLanguage;
+};
+
+RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<float> samples,
+                          std::optional<QString> prompt, std::optional<QString> language, float temperature)
+{
+    RunOutcome outcome;
+    try {
+        const int status =
+            WhisperFFI::transcribeExtended(context.get(), samples, prompt, language, temperature);
+        if (status != 0) {
+            outcome.error =
+                WhisperException(QStringLiteral("Transcription failed with error code: %1").arg(status))
+                    .toString();
+            return outcome;
+        }
+        outcome.text = WhisperFFI::getTranscribedText(context.get());
+        outcome.confidence = outcome.text.isEmpty() ? 0.0 : WhisperFFI::calculateConfidence(context.get());
+        const int id = WhisperFFI::getLanguageId(context.get());
+        if (id >= 0)
+            outcome.detectedLanguage = WhisperFFI::getLanguageString(id);
+    } catch (const std::exception &error) {
+        outcome.error = *LoggedError(error).text();
+    }
+    return outcome;
+}
+
+} // namespace
+
+std::vector<float> WhisperServiceMacOS::toSamples(const QByteArray &pcm)
+{
+    const qsizetype count = pcm.size() / 2;
+    std::vector<float> samples(static_cast<size_t>(count));
+    const auto *bytes = reinterpret_cast<const uchar *>(pcm.constData());
+    for (qsizetype i = 0; i < count; ++i)
+        samples[size_t(i)] = float(qFromLittleEndian<qint16>(bytes + 2 * i)) / 32767.0f;
+    return samples;
+}
+
+QCoro::Task<bool> WhisperServiceMacOS::loadModel(QString path)
+{
+    if (m_loading)
+        throw WhisperException(QStringLiteral("Model is already being loaded"));
+    if (m_context && m_modelPath == path) {
+        m_log.info(QStringLiteral("Model already loaded: ") + path);
+        co_return true;
+    }
+    if (m_context)
+        co_await unloadModel();
+
+    m_loading = true;
+    m_log.info(QStringLiteral("Loading Whisper model: ") + path);
+    QElapsedTimer clock;
+    clock.start();
+    // Failures are collected and thrown after the handler: g++ 12 loses an
+    // exception thrown from inside a catch block of a coroutine.
+    std::optional<QString> failure;
+    try {
+        WhisperFFI::initialize(); // a missing library fails here, not on a worker
+        // The future is made in a statement of its own: g++ 12 destroys the
+        // coroutine's parameters when a lambda inside a co_await captures them.
+        QFuture<whisper_context *> opening = QtConcurrent::run(&WhisperFFI::initFromFile, path);
+        whisper_context *opened = co_await opening;
+        if (opened) {
+            m_context = Context(opened, [](whisper_context *context) { WhisperFFI::free(context); });
+            m_modelPath = path;
+        } else {
+            failure = WhisperException(QStringLiteral("Failed to load model: ") + path).toString();
+        }
+    } catch (const std::exception &error) {
+        failure = *LoggedError(error).text();
+    }
+    if (failure) {
+        m_log.error(QStringLiteral("Model loading failed"), *failure);
+        m_context.reset();
+        m_modelPath.reset();
+        m_loading = false;
+        throw WhisperException(QStringLiteral("Model loading failed"), *failure);
+    }
+    m_log.info(QStringLiteral("Model loaded successfully in %1ms: %2").arg(clock.elapsed()).arg(path));
+    m_loading = false;
+    co_return true;
+}
+
+QCoro::Task<> WhisperServiceMacOS::unloadModel()
+{
+    if (!m_context)
+        co_return;
+    m_log.info(QStringLiteral("Unloading Whisper model: ") + m_modelPath.value_or(QString()));
+    // Behind the running and the queued recognitions: none of them may find
+    // its model freed under it.
+    AsyncMutex::Guard turn = co_await m_runLock.lock();
+    Context context = std::exchange(m_context, nullptr);
+    m_modelPath.reset();
+    try {
+        QFuture<void> freeing =
+            QtConcurrent::run([context = std::move(context)]() mutable { context.reset(); });
+        co_await freeing;
+    } catch (const std::exception &error) {
+        m_log.error(QStringLiteral("Failed to free the model"), error);
+    }
+}
+
+QCoro::Task<> WhisperServiceMacOS::dispose()
+{
+    co_await unloadModel();
+}
+
+QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audioData,
+                                                                 std::optional<QString> initialPrompt,
+                                                                 std::optional<QString> language,
+                                                                 double temperature)
+{
+    if (audioData.isEmpty())
+        throw WhisperException(QStringLiteral("Audio buffer is empty"));
+    if (!m_context)
+        throw WhisperException(QStringLiteral("No model loaded. Call loadModel() first."));
+
+    AsyncMutex::Guard turn = co_await m_runLock.lock();
+    if (!m_context) // unloaded while this run waited
+        throw WhisperException(QStringLiteral("No model loaded. Call loadModel() first."));
+
+    const std::optional<QString> runLanguage =
+        language && *language != QLatin1String("auto") ? language : std::nullopt;
+    m_log.debug(QStringLiteral("Starting transcription (%1 bytes, language: %2, prompt: %3, temp: %4)")
+                    .arg(audioData.size())
+                    .arg(runLanguage.value_or(QStringLiteral("auto-detect")),
+                         initialPrompt ? QStringLiteral("%1 chars").arg(initialPrompt->size())
+                                       : QStringLiteral("none"),
+                         formatReal(temperature)));
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<QString> failure;
+    std::optional<TranscriptionResult> result;
+    try {
+        std::vector<float> samples = toSamples(audioData);
+        const auto sampleCount = static_cast<qint64>(samples.size());
+        QFuture<RunOutcome> running =
+            QtConcurrent::run(runRecognition, m_context, std::move(samples), initialPrompt, runLanguage,
+                              static_cast<float>(temperature));
+        const RunOutcome outcome = co_await running;
+        if (outcome.error) {
+            failure = *outcome.error;
+        } else {
+            const QString resultLanguage = !outcome.detectedLanguage.isEmpty()
+                                               ? outcome.detectedLanguage
+                                               : runLanguage.value_or(QStringLiteral("en"));
+            result = TranscriptionResult{outcome.text, outcome.confidence, clock.elapsed(), resultLanguage};
+            if (result->text.isEmpty()) {
+                m_log.warning(
+                    QStringLiteral("Transcription returned empty text. Audio samples: %1, Duration: %2s")
+                        .arg(sampleCount)
+                        .arg(QString::number(double(sampleCount) / WhisperLimits::sampleRate, 'f', 2)));
+            }
+            m_log.info(QStringLiteral("Transcription completed in %1ms: \"%2\"")
+                           .arg(result->duration)
+                           .arg(result->text));
+        }
+    } catch (const std::exception &error) {
+        failure = *LoggedError(error).text();
+    }
+    if (failure) {
+        m_log.error(QStringLiteral("Transcription failed"), *failure);
+        throw WhisperException(QStringLiteral("Transcription failed"), *failure);
+    }
+    co_return *result;
+}

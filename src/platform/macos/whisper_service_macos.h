@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/whisper/whisper_service.h"
+#include "shared/utils/app_logger.h"
+#include "shared/utils/async_mutex.h"
+
+#include <memory>
+#include <vector>
+
+struct whisper_context;
+
+// WhisperService over the native binding. Opening, running and freeing a
+// model happen on background workers with copies of their inputs; runs take
+// turns on one lock, first come first served.
+//
+// The context is shared with the workers that use it: it is freed when the
+// service lets go of it (unload, dispose, destruction) and no run still holds
+// it, never under a running recognition.
+class WhisperServiceMacOS : public WhisperService {
+public:
+    WhisperServiceMacOS() = default;
+    ~WhisperServiceMacOS() override = default;
+
+    QCoro::Task<bool> loadModel(QString path) override;
+    QCoro::Task<> unloadModel() override;
+    QCoro::Task<TranscriptionResult> transcribe(QByteArray audioData, std::optional<QString> initialPrompt,
+                                                std::optional<QString> language, double temperature) override;
+    bool isModelLoaded() const override { return m_context != nullptr; }
+    QCoro::Task<> dispose() override;
+
+    std::optional<QString> loadedModelPath() const { return m_modelPath; }
+
+    // 16-bit little-endian samples to reals: 32767 → 1.0; a trailing odd byte is ignored.
+    static std::vector<float> toSamples(const QByteArray &pcm);
+
+private:
+    using Context = std::shared_ptr<whisper_context>;
+
+    std::shared_ptr<whisper_context> m_context;
+    std::optional<QString> m_modelPath;
+    bool m_loading = false;
+    AsyncMutex m_runLock;
+    ConsoleLogger m_log;
+};

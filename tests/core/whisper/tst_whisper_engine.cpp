@@ -1,0 +1,439 @@
+// The recognition engine on the real whisper.cpp and the real bridge, with
+// the generated models: the binding's checks, the service's loading, runs
+// and their order, and the retry loop over a scripted recogniser.
+
+#include "core/transcription/unified_transcription_service.h"
+#include "core/whisper/ffi/whisper_ffi.h"
+#include "core/whisper/whisper_limits.h"
+#include "platform/macos/whisper_service_macos.h"
+#include "support/await_task.h"
+#include "support/log_capture.h"
+
+#include <QtTest>
+
+#include <deque>
+
+namespace {
+
+QString model(const QString &name)
+{
+    return qEnvironmentVariable("QUILLET_TEST_MODELS") + QLatin1Char('/') + name;
+}
+
+QByteArray silence(int milliseconds)
+{
+    return QByteArray(milliseconds * WhisperLimits::sampleRate / 1000 * WhisperLimits::bytesPerSample, '\0');
+}
+
+template <typename Function>
+QString errorOf(Function &&function)
+{
+    try {
+        function();
+    } catch (const AppException &error) {
+        return error.toString();
+    }
+    return QStringLiteral("no error");
+}
+
+// A recogniser that answers from a script and records the temperatures asked for.
+class ScriptedWhisper : public WhisperService {
+public:
+    struct Answer {
+        QString text;
+        double confidence;
+        bool fails = false;
+    };
+    std::deque<Answer> answers;
+    QList<double> temperatures;
+
+    QCoro::Task<bool> loadModel(QString) override { co_return true; }
+    QCoro::Task<> unloadModel() override { co_return; }
+    QCoro::Task<TranscriptionResult> transcribe(QByteArray, std::optional<QString>,
+                                                std::optional<QString> language, double temperature) override
+    {
+        temperatures.append(temperature);
+        const Answer answer = answers.front();
+        answers.pop_front();
+        if (answer.fails)
+            throw WhisperException(QStringLiteral("Transcription failed"), QStringLiteral("native failure"));
+        co_return TranscriptionResult{answer.text, answer.confidence, 5,
+                                      language.value_or(QStringLiteral("en"))};
+    }
+    bool isModelLoaded() const override { return true; }
+    QCoro::Task<> dispose() override { co_return; }
+};
+
+} // namespace
+
+class TestWhisperEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void libraryLoadingListsEveryPathTried();
+    void searchListsStayOutOfTheWorkingFolder();
+    void bufferLimits_data();
+    void bufferLimits();
+    void emptyLanguageMeansDetection_data();
+    void emptyLanguageMeansDetection();
+    void nullContextIsRefused();
+
+    void loadsAndTranscribes_data();
+    void loadsAndTranscribes();
+    void loadingTheLoadedModelAgainIsANoOp();
+    void failedLoadLeavesTheServiceUnloaded();
+    void secondLoadWhileLoadingIsRefused();
+    void refusedRuns_data();
+    void refusedRuns();
+    void silentModelGivesEmptyTextAndNoConfidence();
+    void overlappingRunsCompleteInCallOrder();
+    void unloadWaitsForQueuedRuns();
+    void samplesAreScaledBy32767();
+
+    void retries_data();
+    void retries();
+    void recogniserFailureEndsTheRetries();
+};
+
+void TestWhisperEngine::initTestCase()
+{
+    WhisperFFI::initialize();
+}
+
+void TestWhisperEngine::libraryLoadingListsEveryPathTried()
+{
+    const QStringList paths{QStringLiteral("/nonexistent/libwhisper.so.1"), QStringLiteral("/tmp/missing.so"),
+                            QStringLiteral("libquillet-no-such-library.so")};
+    const QString message = errorOf([&] { WhisperFFI::loadFirst(QStringLiteral("libwhisper.so"), paths); });
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("UnsupportedError: Failed to load libwhisper.so from any known path.\n"
+                                "Tried paths: /nonexistent/libwhisper.so.1, /tmp/missing.so, "
+                                "libquillet-no-such-library.so\nLast error: ")),
+             qPrintable(message));
+    QVERIFY(
+        message.contains(QStringLiteral("libquillet-no-such-library.so: cannot open shared object file")));
+}
+
+void TestWhisperEngine::searchListsStayOutOfTheWorkingFolder()
+{
+    const QString besideExecutable = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/");
+    for (const QStringList &paths : {WhisperFFI::whisperLibraryPaths(), WhisperFFI::bridgeLibraryPaths()}) {
+        QVERIFY(paths.first().startsWith(besideExecutable));
+        for (const QString &path : paths) // absolute, or a bare name for the loader's own search
+            QVERIFY2(path.startsWith(QLatin1Char('/')) || !path.contains(QLatin1Char('/')), qPrintable(path));
+        QVERIFY(!paths.last().contains(QLatin1Char('/')));
+    }
+}
+
+void TestWhisperEngine::bufferLimits_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << 0 << "ArgumentError: Audio buffer cannot be empty";
+    QTest::newRow("exactly 30 s") << 480000 << QString();
+    QTest::newRow("one sample more")
+        << 480001
+        << "ArgumentError: Audio buffer too large: 480001 samples (30.0s) exceeds maximum of 480000 samples "
+           "(30s at "
+           "16kHz). For longer audio, split into clips or use streaming transcription.";
+}
+
+void TestWhisperEngine::bufferLimits()
+{
+    QFETCH(int, samples);
+    QFETCH(QString, error);
+    whisper_context *context = WhisperFFI::initFromFile(model(QStringLiteral("ggml-test-chain.bin")));
+    QVERIFY(context);
+    int status = -1;
+    const QString message = errorOf([&] {
+        status = WhisperFFI::transcribeExtended(context, std::vector<float>(size_t(samples), 0.0f),
+                                                std::nullopt, QStringLiteral("en"), 0.0f);
+    });
+    if (error.isEmpty()) {
+        QCOMPARE(message, QStringLiteral("no error"));
+        QCOMPARE(status, 0);
+        QCOMPARE(WhisperFFI::getTranscribedText(context), QStringLiteral("hello world"));
+    } else {
+        QCOMPARE(message, error);
+    }
+    WhisperFFI::free(context);
+}
+
+void TestWhisperEngine::emptyLanguageMeansDetection_data()
+{
+    QTest::addColumn<std::optional<QString>>("language");
+    QTest::addColumn<std::optional<QString>>("prompt");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("none: detected") << std::optional<QString>() << std::optional<QString>() << "en";
+    QTest::newRow("empty: detected, empty prompt")
+        << std::optional<QString>(QString()) << std::optional<QString>(QString()) << "en";
+    QTest::newRow("given: used as is")
+        << std::optional<QString>(QStringLiteral("de"))
+        << std::optional<QString>(QStringLiteral("Quillet, whisper.cpp")) << "de";
+}
+
+void TestWhisperEngine::emptyLanguageMeansDetection()
+{
+    QFETCH(std::optional<QString>, language);
+    QFETCH(std::optional<QString>, prompt);
+    QFETCH(QString, used);
+    whisper_context *context = WhisperFFI::initFromFile(model(QStringLiteral("ggml-test-chain.bin")));
+    QVERIFY(context);
+    QCOMPARE(WhisperFFI::transcribeExtended(context, std::vector<float>(16000, 0.0f), prompt, language, 0.0f),
+             0);
+    QCOMPARE(WhisperFFI::getLanguageString(WhisperFFI::getLanguageId(context)), used);
+    QVERIFY(WhisperFFI::calculateConfidence(context) > 0.9);
+    QCOMPARE(WhisperFFI::getLanguageString(-1), QString());
+    WhisperFFI::free(context);
+}
+
+void TestWhisperEngine::nullContextIsRefused()
+{
+    const QString expected = QStringLiteral("ArgumentError: Invalid whisper context: context is null");
+    QCOMPARE(errorOf([] { WhisperFFI::getSegmentCount(nullptr); }), expected);
+    QCOMPARE(errorOf([] { WhisperFFI::calculateConfidence(nullptr); }), expected);
+    QCOMPARE(
+        errorOf([] { WhisperFFI::transcribeExtended(nullptr, {0.1f}, std::nullopt, std::nullopt, 0.0f); }),
+        expected);
+    WhisperFFI::free(nullptr); // a no-op, not a crash
+}
+
+void TestWhisperEngine::loadsAndTranscribes_data()
+{
+    QTest::addColumn<std::optional<QString>>("language");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("auto detects") << std::optional<QString>(QStringLiteral("auto")) << "en";
+    QTest::newRow("none detects") << std::optional<QString>() << "en";
+    QTest::newRow("given language") << std::optional<QString>(QStringLiteral("de")) << "de";
+}
+
+void TestWhisperEngine::loadsAndTranscribes()
+{
+    QFETCH(std::optional<QString>, language);
+    QFETCH(QString, reported);
+    WhisperServiceMacOS service;
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
+    QVERIFY(service.isModelLoaded());
+
+    const TranscriptionResult result =
+        awaitTask(service.transcribe(silence(2000), QStringLiteral("Quillet"), language, 0.0));
+
+    QCOMPARE(result.text, QStringLiteral("hello world"));
+    QCOMPARE(result.language, std::optional<QString>(reported));
+    QVERIFY(result.confidence > 0.9 && result.confidence <= 1.0);
+    QVERIFY(result.duration >= 0);
+    awaitTask(service.dispose());
+    QVERIFY(!service.isModelLoaded());
+}
+
+void TestWhisperEngine::loadingTheLoadedModelAgainIsANoOp()
+{
+    LogCapture log;
+    WhisperServiceMacOS service;
+    const QString path = model(QStringLiteral("ggml-test-chain.bin"));
+    QVERIFY(awaitTask(service.loadModel(path)));
+    QVERIFY(awaitTask(service.loadModel(path)));
+    QCOMPARE(log.count(QStringLiteral("Loading Whisper model: ")), 1);
+    QVERIFY(log.contains(QStringLiteral("Model already loaded: ") + path));
+
+    // Another model replaces it: the first is unloaded before the second opens.
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-empty.bin")))));
+    QCOMPARE(service.loadedModelPath(), std::optional<QString>(model(QStringLiteral("ggml-test-empty.bin"))));
+    QVERIFY(log.contains(QStringLiteral("Unloading Whisper model: ") + path));
+}
+
+void TestWhisperEngine::failedLoadLeavesTheServiceUnloaded()
+{
+    WhisperServiceMacOS service;
+    const QString broken = model(QStringLiteral("ggml-test-truncated.bin"));
+    const QString message = errorOf([&] { awaitTask(service.loadModel(broken)); });
+    QCOMPARE(message,
+             QStringLiteral("WhisperException: Model loading failed (caused by: WhisperException: Failed to "
+                            "load model: %1)")
+                 .arg(broken));
+    QVERIFY(!service.isModelLoaded());
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
+    QVERIFY(service.isModelLoaded());
+}
+
+void TestWhisperEngine::secondLoadWhileLoadingIsRefused()
+{
+    WhisperServiceMacOS service;
+    auto first = service.loadModel(model(QStringLiteral("ggml-test-chain.bin"))); // waits on its worker
+    const QString message =
+        errorOf([&] { awaitTask(service.loadModel(model(QStringLiteral("ggml-test-empty.bin")))); });
+    QCOMPARE(message, QStringLiteral("WhisperException: Model is already being loaded"));
+    QVERIFY(awaitTask(std::move(first)));
+    QCOMPARE(service.loadedModelPath(), std::optional<QString>(model(QStringLiteral("ggml-test-chain.bin"))));
+}
+
+void TestWhisperEngine::refusedRuns_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QByteArray>("audio");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no model") << false << silence(100)
+                              << "WhisperException: No model loaded. Call loadModel() first.";
+    QTest::newRow("empty audio") << true << QByteArray() << "WhisperException: Audio buffer is empty";
+    QTest::newRow("over 30 s")
+        << true << silence(30000) + QByteArray(2, '\0')
+        << "WhisperException: Transcription failed (caused by: ArgumentError: Audio buffer too "
+           "large: 480001 samples (30.0s) exceeds maximum of 480000 samples (30s at 16kHz). For "
+           "longer audio, split into clips or use streaming transcription.)";
+}
+
+void TestWhisperEngine::refusedRuns()
+{
+    QFETCH(bool, loaded);
+    QFETCH(QByteArray, audio);
+    QFETCH(QString, error);
+    WhisperServiceMacOS service;
+    if (loaded)
+        QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
+    QCOMPARE(errorOf([&] { awaitTask(service.transcribe(audio, std::nullopt, std::nullopt, 0.0)); }), error);
+    QCOMPARE(service.isModelLoaded(), loaded); // a failed run leaves the model loaded
+}
+
+void TestWhisperEngine::silentModelGivesEmptyTextAndNoConfidence()
+{
+    LogCapture log;
+    WhisperServiceMacOS service;
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-empty.bin")))));
+    const TranscriptionResult result =
+        awaitTask(service.transcribe(silence(1000), std::nullopt, std::nullopt, 0.0));
+    QCOMPARE(result.text, QString());
+    QCOMPARE(result.confidence, 0.0);
+    QVERIFY(log.contains(
+        QStringLiteral("Transcription returned empty text. Audio samples: 16000, Duration: 1.00s")));
+}
+
+void TestWhisperEngine::overlappingRunsCompleteInCallOrder()
+{
+    WhisperServiceMacOS service;
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
+    QStringList finished;
+    auto run = [&](QString name, int milliseconds) -> QCoro::Task<> {
+        co_await service.transcribe(silence(milliseconds), std::nullopt, QStringLiteral("en"), 0.0);
+        finished.append(name);
+    };
+    // The longest first: without the lock the short ones would overtake it.
+    auto first = run(QStringLiteral("first"), 29000);
+    auto second = run(QStringLiteral("second"), 500);
+    auto third = run(QStringLiteral("third"), 500);
+    awaitTask(std::move(third));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    QCOMPARE(finished, QStringList({"first", "second", "third"}));
+}
+
+void TestWhisperEngine::unloadWaitsForQueuedRuns()
+{
+    WhisperServiceMacOS service;
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
+    QStringList events;
+    auto run = [&]() -> QCoro::Task<> {
+        const TranscriptionResult result =
+            co_await service.transcribe(silence(20000), std::nullopt, QStringLiteral("en"), 0.0);
+        events.append(result.text);
+    };
+    auto first = run();
+    auto second = run();
+    // A coroutine lambda's captures live in the lambda: keep it alive.
+    auto unloading = [&]() -> QCoro::Task<> {
+        co_await service.unloadModel();
+        events.append(QStringLiteral("unloaded"));
+    };
+    auto unload = unloading();
+    awaitTask(std::move(unload));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    QCOMPARE(events, QStringList({"hello world", "hello world", "unloaded"}));
+    QVERIFY(!service.isModelLoaded());
+}
+
+void TestWhisperEngine::samplesAreScaledBy32767()
+{
+    const QByteArray pcm = QByteArray::fromHex("ff7f"
+                                               "0080"
+                                               "0000"
+                                               "0140"
+                                               "7f");
+    const std::vector<float> samples = WhisperServiceMacOS::toSamples(pcm);
+    QCOMPARE(samples.size(), 4u); // the odd trailing byte is dropped
+    QCOMPARE(samples[0], 1.0f);
+    QCOMPARE(samples[1], -32768.0f / 32767.0f);
+    QCOMPARE(samples[2], 0.0f);
+    QCOMPARE(samples[3], 16385.0f / 32767.0f);
+}
+
+using Answers = QList<ScriptedWhisper::Answer>;
+
+void TestWhisperEngine::retries_data()
+{
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<TranscriptionQualitySettings>("quality");
+    QTest::addColumn<QList<double>>("temperatures");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("confidence");
+    const TranscriptionQualitySettings defaults;
+    QTest::newRow("first clean") << Answers{{"  Hello  there ", 0.9}} << defaults << QList<double>{0.0}
+                                 << "Hello  there" << 0.9;
+    QTest::newRow("all hallucinated, best is the earlier of two equals")
+        << Answers{{"[Music] one", 0.4}, {"[Music] two", 0.7}, {"[Music] three", 0.7}} << defaults
+        << QList<double>{0.0, 0.2, 0.4} << "two" << 0.7;
+    QTest::newRow("accepted on the second attempt")
+        << Answers{{"[applause]", 0.9}, {"Real words here", 0.5}} << defaults << QList<double>{0.0, 0.2}
+        << "Real words here" << 0.5;
+    QTest::newRow("temperatures capped at 1.0")
+        << Answers{{"[noise]", 0.1}, {"[noise]", 0.1}, {"[noise]", 0.1}}
+        << TranscriptionQualitySettings{0.9, 3, 0.2} << QList<double>{0.9, 1.0, 1.0} << "" << 0.1;
+    QTest::newRow("negative base clamped to 0.0")
+        << Answers{{"fine", 0.8}} << TranscriptionQualitySettings{-0.5, 3, 0.2} << QList<double>{0.0}
+        << "fine" << 0.8;
+    QTest::newRow("no attempts") << Answers{} << TranscriptionQualitySettings{0.0, 0, 0.2} << QList<double>{}
+                                 << "" << 0.0;
+    // Ten seconds and two words is slow speech, not a reason to retry.
+    QTest::newRow("short output alone is accepted")
+        << Answers{{"two words", 0.6}} << defaults << QList<double>{0.0} << "two words" << 0.6;
+}
+
+void TestWhisperEngine::retries()
+{
+    QFETCH(Answers, answers);
+    QFETCH(TranscriptionQualitySettings, quality);
+    QFETCH(QList<double>, temperatures);
+    QFETCH(QString, text);
+    QFETCH(double, confidence);
+    auto whisper = std::make_shared<ScriptedWhisper>();
+    whisper->answers.assign(answers.begin(), answers.end());
+    UnifiedTranscriptionService service(whisper);
+
+    const TranscriptionResult result =
+        awaitTask(service.transcribe(silence(100), 10000, std::nullopt, QStringLiteral("de"), quality));
+
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.confidence, confidence);
+    QCOMPARE(result.language, std::optional<QString>(QStringLiteral("de")));
+    QCOMPARE(whisper->temperatures.size(), temperatures.size());
+    for (qsizetype i = 0; i < temperatures.size(); ++i)
+        QVERIFY2(qFuzzyCompare(1.0 + whisper->temperatures[i], 1.0 + temperatures[i]),
+                 qPrintable(QString::number(whisper->temperatures[i])));
+}
+
+void TestWhisperEngine::recogniserFailureEndsTheRetries()
+{
+    auto whisper = std::make_shared<ScriptedWhisper>();
+    whisper->answers = {{"[Music]", 0.9}, {QString(), 0.0, true}, {"never asked", 0.9}};
+    UnifiedTranscriptionService service(whisper);
+    const QString message = errorOf([&] {
+        awaitTask(service.transcribe(silence(100), 3000, std::nullopt, std::nullopt,
+                                     TranscriptionQualitySettings{}));
+    });
+    QCOMPARE(message, QStringLiteral("WhisperException: Transcription failed (caused by: native failure)"));
+    QCOMPARE(whisper->temperatures.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestWhisperEngine)
+#include "tst_whisper_engine.moc"
