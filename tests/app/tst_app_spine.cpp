@@ -8,11 +8,13 @@
 #include "app/multi_window.h"
 #include "app/quillet_app_state.h"
 #include "app/secondary_window_arguments.h"
+#include "core/whisper/whisper_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "platform/macos/window_manager_macos.h"
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
+#include "shared/utils/async_delay.h"
 #include "support/await_task.h"
 #include "support/fake_host.h"
 #include "support/log_capture.h"
@@ -75,6 +77,28 @@ public:
 };
 
 const QString menuBar = QStringLiteral("com.quillet.macos/menu_bar");
+
+// A recogniser whose freeing takes a while and is recorded.
+class SlowToFreeWhisper : public WhisperService {
+public:
+    QStringList *events;
+    explicit SlowToFreeWhisper(QStringList *log)
+        : events(log)
+    {}
+    QCoro::Task<bool> loadModel(QString) override { co_return true; }
+    QCoro::Task<> unloadModel() override { co_return; }
+    QCoro::Task<TranscriptionResult> transcribe(QByteArray, std::optional<QString>, std::optional<QString>,
+                                                double) override
+    {
+        co_return TranscriptionResult{};
+    }
+    bool isModelLoaded() const override { return true; }
+    QCoro::Task<> dispose() override
+    {
+        co_await delay(std::chrono::milliseconds(50));
+        events->append(QStringLiteral("model freed"));
+    }
+};
 
 } // namespace
 
@@ -378,9 +402,18 @@ void TestAppSpine::menuCommandsBeforeSetUpAreIgnored()
 
 void TestAppSpine::quitWaitsThenAsksTheHostToTerminate()
 {
+    QStringList events;
     FakeHost host(ChannelMessenger::instance());
-    host.answer(menuBar, QStringLiteral("terminateNow"), QVariant());
-    Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences)});
+    host.respond(menuBar, QStringLiteral("terminateNow"), [&events](const QVariant &) {
+        events.append(QStringLiteral("terminate"));
+        return QVariant();
+    });
+    Registry registry(
+        {overrideWithValue(sharedPreferencesProvider, m_preferences),
+         overrideWith<std::shared_ptr<WhisperService>>(whisperServiceProvider, [&events](Ref &) {
+             return std::make_shared<SlowToFreeWhisper>(&events);
+         })});
+    registry.read(whisperServiceProvider); // a model is in use
     FakeWindowControl window;
     ChannelMessenger interWindow;
     QuilletAppState state(registry, window, interWindow);
@@ -391,8 +424,8 @@ void TestAppSpine::quitWaitsThenAsksTheHostToTerminate()
     // The host's answer to the command waits for the whole quit sequence.
     awaitTask(host.callApp(menuBar, QStringLiteral("onRequestQuit")));
 
-    QVERIFY(clock.elapsed() >= QuilletAppState::quitPause.count());
-    QCOMPARE(host.callsTo(menuBar, QStringLiteral("terminateNow")).size(), 1);
+    QCOMPARE(events, QStringList({"model freed", "terminate"}));
+    QVERIFY(clock.elapsed() >= 50 + QuilletAppState::quitPause.count());
 }
 
 void TestAppSpine::settingsWindowOpensOnceAndAgainAfterClosing()
