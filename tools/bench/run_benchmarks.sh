@@ -2,5 +2,8 @@
 # Runs every benchmark against the generated models and prints their figures.
 set -euo pipefail
 build=${1:-build}
-echo "== whisper.cpp on a base-sized generated model"
-"$build/tools/bench/bench_whisper_run" "$build/test-models/ggml-test-base-dims.bin" 3
+model=$build/test-models/ggml-test-base-dims.bin
+echo "== whisper.cpp alone on a base-sized generated model"
+"$build/bench/bench_whisper_run" "$model" 3
+echo "== transcription path against bare whisper_full (ratio target <= 1.05)"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_transcription_overhead" "$model" 3
