@@ -7,3 +7,5 @@ echo "== whisper.cpp alone on a base-sized generated model"
 "$build/bench/bench_whisper_run" "$model" 3
 echo "== transcription path against bare whisper_full (ratio target <= 1.05)"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_transcription_overhead" "$model" 3
+echo "== full verification of a model file (streamed hash: peak memory stays flat)"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_model_check" "$model"

@@ -24,4 +24,12 @@ const QList<ModelInfo> &builtIn();
 std::optional<ModelInfo> find(const QString &id);
 bool contains(const QString &id);
 
+// `base` with the rows of a catalog override file replacing the rows of the
+// same id, in `base`'s order. The file holds
+//   {"models": [{"id", "fileName", "sizeBytes", "sha256", "description"}]}
+// Rows with an id outside `base`, or with a missing or unusable field, are
+// skipped; an unreadable or malformed file leaves `base` as it is. Both are
+// logged to the console.
+QList<ModelInfo> withOverrides(const QList<ModelInfo> &base, const QString &jsonPath);
+
 } // namespace ModelCatalog
