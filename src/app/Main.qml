@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import "../features/initialization/widgets"
 
 // The main window. Sized, placed and shown from C++ (start-up preparation):
 // a window manager honours a position only when it is set before mapping.
@@ -13,9 +14,25 @@ ApplicationWindow {
 
     Material.theme: Material.System
 
+    // Set from C++ once the window's registry exists.
+    property QtObject initialization: null
+    readonly property string screenName: initialization ? initialization.screen : "home"
+
     Label {
+        objectName: "homePage"
         anchors.centerIn: parent
+        visible: window.screenName === "home"
         text: "Quillet"
         font.pixelSize: 24
+    }
+    Loader {
+        anchors.fill: parent
+        active: window.screenName === "initializing"
+        sourceComponent: InitializationScreen { initialization: window.initialization }
+    }
+    Loader {
+        anchors.fill: parent
+        active: window.screenName === "error"
+        sourceComponent: InitializationErrorScreen { initialization: window.initialization }
     }
 }

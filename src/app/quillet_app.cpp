@@ -11,6 +11,10 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
                                 overrideWithValue(mainWindowControlProvider, &windowControl)}))
     , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl))
 {
+    // Building the start-up state starts the model check and load.
+    m_initialization = std::make_unique<InitializationViewModel>(*m_registry);
+    window->setProperty("initialization", QVariant::fromValue<QObject *>(m_initialization.get()));
+    m_state->listenToInitialization();
     connect(
         window, &QQuickWindow::frameSwapped, m_state.get(), [this] { m_state->setUp(); },
         Qt::SingleShotConnection);
@@ -19,7 +23,8 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
 
 QuilletApp::~QuilletApp()
 {
-    // The state's listeners go before the registry they listen to.
+    // Listeners go before the registry they listen to.
+    m_initialization.reset();
     m_state.reset();
     m_registry.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/quillet_app_state.h"
+#include "features/initialization/controllers/initialization_view_model.h"
 #include "shared/registry/registry.h"
 
 #include <QObject>
@@ -26,4 +27,5 @@ public:
 private:
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<QuilletAppState> m_state;
+    std::unique_ptr<InitializationViewModel> m_initialization;
 };

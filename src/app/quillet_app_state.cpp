@@ -2,6 +2,7 @@
 
 #include "app/main_window_preparation.h"
 #include "core/whisper/whisper_providers.h"
+#include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
@@ -72,6 +73,24 @@ void QuilletAppState::_installMenuBarHandlers()
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
+}
+
+void QuilletAppState::listenToInitialization()
+{
+    m_initializationSubscription = m_registry.listen<InitializationState>(
+        initializationNotifierProvider,
+        [this](const std::optional<InitializationState> &previous, const InitializationState &state) {
+            const bool ready = state.status == InitializationStatus::ready;
+            if (previous && (previous->status == InitializationStatus::ready) == ready)
+                return;
+            auto menuBar = _menuBar();
+            if (!menuBar)
+                return;
+            menuBar->updateModelLoaded(
+                ready, ready ? std::optional<QString>(m_registry.read(settingsNotifierProvider).selectedModel)
+                             : std::nullopt);
+        },
+        true);
 }
 
 void QuilletAppState::_listenToHotkeySetting()

@@ -27,6 +27,9 @@ public:
     // Runs once, after the first frame.
     void setUp();
 
+    // Keeps the status-bar menu told whether a model is ready.
+    void listenToInitialization();
+
     // The "quit" menu command: free the recogniser, then have the host end the process.
     QCoro::Task<> requestQuit();
 
@@ -49,5 +52,6 @@ private:
     std::unique_ptr<InterWindowHandler> m_interWindowHandler;
     ListenerHandle m_expandedViewSubscription;
     ListenerHandle m_hotkeySubscription;
+    ListenerHandle m_initializationSubscription;
     bool m_setUp = false;
 };

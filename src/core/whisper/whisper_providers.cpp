@@ -19,3 +19,6 @@ const Provider<std::shared_ptr<UnifiedTranscriptionService>> unifiedTranscriptio
     "unifiedTranscriptionServiceProvider", [](Ref &ref) {
         return std::make_shared<UnifiedTranscriptionService>(ref.watch(whisperServiceProvider));
     }};
+
+const Provider<std::shared_ptr<ModelManager>> modelManagerProvider{
+    "modelManagerProvider", [](Ref &) { return std::make_shared<ModelManager>(); }};

@@ -41,5 +41,6 @@ public:
                                                         std::optional<QString> language,
                                                         double temperature) = 0;
     virtual bool isModelLoaded() const = 0;
+    virtual std::optional<QString> loadedModelPath() const { return std::nullopt; }
     virtual QCoro::Task<> dispose() = 0;
 };

@@ -57,6 +57,7 @@ std::vector<float> WhisperServiceMacOS::toSamples(const QByteArray &pcm)
 
 QCoro::Task<bool> WhisperServiceMacOS::loadModel(QString path)
 {
+    const auto self = shared_from_this();
     if (m_loading)
         throw WhisperException(QStringLiteral("Model is already being loaded"));
     if (m_context && m_modelPath == path) {
@@ -104,6 +105,7 @@ QCoro::Task<> WhisperServiceMacOS::unloadModel()
 {
     if (!m_context)
         co_return;
+    const auto self = shared_from_this();
     m_log.info(QStringLiteral("Unloading Whisper model: ") + m_modelPath.value_or(QString()));
     // Behind the running and the queued recognitions: none of them may find
     // its model freed under it.
@@ -133,6 +135,7 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
         throw WhisperException(QStringLiteral("Audio buffer is empty"));
     if (!m_context)
         throw WhisperException(QStringLiteral("No model loaded. Call loadModel() first."));
+    const auto self = shared_from_this();
 
     AsyncMutex::Guard turn = co_await m_runLock.lock();
     if (!m_context) // unloaded while this run waited

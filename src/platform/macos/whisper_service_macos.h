@@ -15,8 +15,11 @@ struct whisper_context;
 //
 // The context is shared with the workers that use it: it is freed when the
 // service lets go of it (unload, dispose, destruction) and no run still holds
-// it, never under a running recognition.
-class WhisperServiceMacOS : public WhisperService {
+// it, never under a running recognition. Create it with std::make_shared: a
+// running operation keeps the service alive until it ends.
+class WhisperServiceMacOS
+    : public WhisperService
+    , public std::enable_shared_from_this<WhisperServiceMacOS> {
 public:
     WhisperServiceMacOS() = default;
     ~WhisperServiceMacOS() override = default;
@@ -28,7 +31,7 @@ public:
     bool isModelLoaded() const override { return m_context != nullptr; }
     QCoro::Task<> dispose() override;
 
-    std::optional<QString> loadedModelPath() const { return m_modelPath; }
+    std::optional<QString> loadedModelPath() const override { return m_modelPath; }
 
     // 16-bit little-endian samples to reals: 32767 → 1.0; a trailing odd byte is ignored.
     static std::vector<float> toSamples(const QByteArray &pcm);

@@ -20,15 +20,7 @@ namespace registry_detail {
 
 QString errorText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return describeError(std::move(error));
 }
 
 } // namespace registry_detail

@@ -45,6 +45,20 @@ private:
     mutable QByteArray m_what;
 };
 
+// The text form of any error: an application error's own, else what().
+inline QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 // A caller passed a value the operation cannot take.
 class ArgumentError : public AppException {
 public:

@@ -213,7 +213,8 @@ void TestWhisperEngine::loadsAndTranscribes()
 {
     QFETCH(std::optional<QString>, language);
     QFETCH(QString, reported);
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
     QVERIFY(service.isModelLoaded());
 
@@ -231,7 +232,8 @@ void TestWhisperEngine::loadsAndTranscribes()
 void TestWhisperEngine::loadingTheLoadedModelAgainIsANoOp()
 {
     LogCapture log;
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     const QString path = model(QStringLiteral("ggml-test-chain.bin"));
     QVERIFY(awaitTask(service.loadModel(path)));
     QVERIFY(awaitTask(service.loadModel(path)));
@@ -246,7 +248,8 @@ void TestWhisperEngine::loadingTheLoadedModelAgainIsANoOp()
 
 void TestWhisperEngine::failedLoadLeavesTheServiceUnloaded()
 {
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     const QString broken = model(QStringLiteral("ggml-test-truncated.bin"));
     const QString message = errorOf([&] { awaitTask(service.loadModel(broken)); });
     QCOMPARE(message,
@@ -260,7 +263,8 @@ void TestWhisperEngine::failedLoadLeavesTheServiceUnloaded()
 
 void TestWhisperEngine::secondLoadWhileLoadingIsRefused()
 {
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     auto first = service.loadModel(model(QStringLiteral("ggml-test-chain.bin"))); // waits on its worker
     const QString message =
         errorOf([&] { awaitTask(service.loadModel(model(QStringLiteral("ggml-test-empty.bin")))); });
@@ -289,7 +293,8 @@ void TestWhisperEngine::refusedRuns()
     QFETCH(bool, loaded);
     QFETCH(QByteArray, audio);
     QFETCH(QString, error);
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     if (loaded)
         QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
     QCOMPARE(errorOf([&] { awaitTask(service.transcribe(audio, std::nullopt, std::nullopt, 0.0)); }), error);
@@ -299,7 +304,8 @@ void TestWhisperEngine::refusedRuns()
 void TestWhisperEngine::silentModelGivesEmptyTextAndNoConfidence()
 {
     LogCapture log;
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-empty.bin")))));
     const TranscriptionResult result =
         awaitTask(service.transcribe(silence(1000), std::nullopt, std::nullopt, 0.0));
@@ -311,7 +317,8 @@ void TestWhisperEngine::silentModelGivesEmptyTextAndNoConfidence()
 
 void TestWhisperEngine::overlappingRunsCompleteInCallOrder()
 {
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
     QStringList finished;
     auto run = [&](QString name, int milliseconds) -> QCoro::Task<> {
@@ -330,7 +337,8 @@ void TestWhisperEngine::overlappingRunsCompleteInCallOrder()
 
 void TestWhisperEngine::unloadWaitsForQueuedRuns()
 {
-    WhisperServiceMacOS service;
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
     QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
     QStringList events;
     auto run = [&]() -> QCoro::Task<> {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/vad/silero_vad_service.h"
+#include "core/whisper/model_manager.h"
+#include "core/whisper/whisper_service.h"
+#include "features/initialization/models/initialization_state.h"
+#include "shared/registry/state_notifier.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+// Makes the selected model available: checks it, downloads it when missing,
+// verifies it, readies voice detection and loads it into the recogniser,
+// publishing each step. A notifier the registry has replaced stops quietly at
+// its next step. Create it with std::make_shared: a running sequence keeps
+// its notifier alive until it ends.
+class InitializationNotifier
+    : public StateNotifier<InitializationState>
+    , public std::enable_shared_from_this<InitializationNotifier> {
+public:
+    // Removes recordings cut off by a crash; none in a window that must not
+    // touch recordings (the settings window).
+    using OrphanCleanup = std::function<QCoro::Task<>()>;
+
+    InitializationNotifier(QString modelId, std::shared_ptr<ModelManager> models,
+                           std::shared_ptr<WhisperService> whisper,
+                           std::shared_ptr<SileroVadService> voiceDetection,
+                           OrphanCleanup cleanUpOrphans = {});
+
+    const QString &modelId() const { return m_modelId; }
+
+    // Fails (after publishing the error) when a step fails while mounted.
+    QCoro::Task<> initialize();
+    QCoro::Task<> retry();
+    // The settings window's model switch: unload, reset, run again.
+    QCoro::Task<> initializeModel(QString modelId);
+
+private:
+    void _publish(InitializationState next);
+    bool _isLoadedModel(const QString &path) const;
+
+    QString m_modelId;
+    std::shared_ptr<ModelManager> m_models;
+    std::shared_ptr<WhisperService> m_whisper;
+    std::shared_ptr<SileroVadService> m_voiceDetection;
+    OrphanCleanup m_cleanUpOrphans;
+};

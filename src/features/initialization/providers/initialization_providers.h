@@ -1,0 +1,9 @@
+#pragma once
+
+#include "features/initialization/providers/initialization_notifier.h"
+#include "shared/registry/registry.h"
+
+// Rebuilt when the selected model or one of its services changes. In the main
+// window a new notifier starts by itself when no model is loaded; in the
+// settings window it never does.
+extern const NotifierProvider<InitializationNotifier> initializationNotifierProvider;

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// What the main window shows while the model is checked, fetched and loaded.
+Item {
+    id: screen
+    required property QtObject initialization
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: 300
+        spacing: 8
+
+        Label {
+            objectName: "initializationStep"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: screen.initialization ? screen.initialization.step : ""
+            horizontalAlignment: Text.AlignHCenter
+            font.pointSize: 14
+            opacity: 0.7
+            wrapMode: Text.WordWrap
+        }
+        ProgressBar {
+            objectName: "downloadProgress"
+            Layout.fillWidth: true
+            visible: screen.initialization !== null && screen.initialization.status === "downloadingModel"
+            value: screen.initialization ? screen.initialization.progress : 0
+        }
+        Label {
+            objectName: "downloadPercent"
+            Layout.fillWidth: true
+            visible: screen.initialization !== null && screen.initialization.status === "downloadingModel"
+            text: Math.round(Math.min(1, screen.initialization ? screen.initialization.progress : 0) * 100) + "%"
+            horizontalAlignment: Text.AlignHCenter
+            font.pointSize: 12
+        }
+    }
+}

@@ -1,0 +1,177 @@
+// The real main window under X against a model repository on loopback: the
+// start-up screens follow the sequence (checking, downloading with a "%"
+// progress line, verifying, ready), and a corrupt model file leads to the
+// error screen, from which Retry downloads a good copy.
+
+#include "app/app_entry.h"
+#include "host/linux/linux_host.h"
+#include "platform/channels/channel_messenger.h"
+#include "support/model_repository_server.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString artifactPath(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath());
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+QQuickWindow *mainWindow()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->title() == QLatin1String("Quillet") && window->isVisible())
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+QQuickItem *item(QQuickWindow *window, const char *name)
+{
+    return window ? window->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
+}
+
+QString statusOf(QQuickWindow *window)
+{
+    auto *initialization = window ? window->property("initialization").value<QObject *>() : nullptr;
+    return initialization ? initialization->property("status").toString() : QString();
+}
+
+} // namespace
+
+class TestInitializationScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void downloadsVerifiesAndLoads();
+    void corruptFileShowsTheErrorAndRetryRecovers();
+
+private:
+    void startApplication();
+
+    QTemporaryDir m_repository;
+    QString m_modelsFolder;
+    std::unique_ptr<ModelRepositoryServer> m_server;
+    std::unique_ptr<LinuxHost> m_host;
+    std::unique_ptr<AppEntry> m_entry;
+};
+
+void TestInitializationScreens::initTestCase()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The repository serves the generated model as "base", the default model.
+    const QString source =
+        qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    QVERIFY(QFile::copy(source, m_repository.filePath(QStringLiteral("ggml-base.bin"))));
+    QFile model(source);
+    QVERIFY(model.open(QIODevice::ReadOnly));
+    const QByteArray bytes = model.readAll();
+    const QJsonObject row{
+        {"id", "base"},
+        {"fileName", "ggml-base.bin"},
+        {"sizeBytes", double(bytes.size())},
+        {"sha256", QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
+        {"description", "Generated test model"}};
+    QFile catalog(m_repository.filePath(QStringLiteral("catalog.json")));
+    QVERIFY(catalog.open(QIODevice::WriteOnly));
+    catalog.write(QJsonDocument(QJsonObject{{"models", QJsonArray{row}}}).toJson());
+    catalog.close();
+
+    m_server = std::make_unique<ModelRepositoryServer>(m_repository.path());
+    QVERIFY(m_server->listen());
+    // Slow enough to see each screen.
+    m_server->script({}, {ModelRepositoryServer::Mode::delayHeaders, 0, 400});
+    qputenv("QUILLET_MODEL_REPOSITORY", m_server->baseUrl().toUtf8());
+    qputenv("QUILLET_MODEL_CATALOG", catalog.fileName().toUtf8());
+    m_modelsFolder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
+    m_host = std::make_unique<LinuxHost>();
+    m_host->install(ChannelMessenger::instance());
+}
+
+void TestInitializationScreens::startApplication()
+{
+    m_entry.reset();
+    m_entry = std::make_unique<AppEntry>();
+    m_entry->start({});
+    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp() && mainWindow(), 10000);
+}
+
+void TestInitializationScreens::downloadsVerifiesAndLoads()
+{
+    QFile::remove(m_modelsFolder + QStringLiteral("/ggml-base.bin"));
+    startApplication();
+    QQuickWindow *window = mainWindow();
+    QStringList seen;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        const QString status = statusOf(window);
+        if (!status.isEmpty() && (seen.isEmpty() || seen.last() != status))
+            seen.append(status);
+    });
+    sampler.start(5);
+
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("downloadingModel"), 10000);
+    QQuickItem *percent = item(window, "downloadPercent");
+    QVERIFY(percent && percent->isVisible());
+    QVERIFY(percent->property("text").toString().endsWith(QLatin1Char('%')));
+    QVERIFY(item(window, "downloadProgress")->isVisible());
+    window->grabWindow().save(artifactPath(QStringLiteral("initialization-downloading.png")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("ready"), 20000);
+    sampler.stop();
+    QVERIFY(item(window, "homePage")->isVisible());
+    // "checkingModel" passes within one turn of the event loop: no frame shows it.
+    const QStringList expected{"downloadingModel", "verifyingModel", "loadingModel", "ready"};
+    qsizetype at = 0;
+    for (const QString &status : seen) // in this order, possibly with others between
+        at += at < expected.size() && status == expected[at] ? 1 : 0;
+    QVERIFY2(at == expected.size(), qPrintable(seen.join(QStringLiteral(" → "))));
+    QVERIFY(QFile::exists(m_modelsFolder + QStringLiteral("/ggml-base.bin")));
+}
+
+void TestInitializationScreens::corruptFileShowsTheErrorAndRetryRecovers()
+{
+    // A file of the right size with the wrong content.
+    QFile corrupt(m_modelsFolder + QStringLiteral("/ggml-base.bin"));
+    QVERIFY(corrupt.open(QIODevice::ReadWrite));
+    corrupt.seek(1 << 20);
+    corrupt.write("corruption");
+    corrupt.close();
+    const qsizetype requestsBefore = m_server->requests().size();
+
+    startApplication();
+    QQuickWindow *window = mainWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("error"), 20000);
+    QQuickItem *message = item(window, "initializationError");
+    QVERIFY(message && message->isVisible());
+    QCOMPARE(message->property("text").toString(),
+             QStringLiteral(
+                 "Failed to initialize: Exception: Model verification failed - integrity check failed"));
+    window->grabWindow().save(artifactPath(QStringLiteral("initialization-error.png")));
+    QCOMPARE(m_server->requests().size(), requestsBefore); // nothing downloaded yet
+
+    QQuickItem *retry = item(window, "retryButton");
+    QVERIFY(retry && retry->isVisible());
+    const QPointF centre = retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("ready"), 20000);
+    // The corrupt file's length is asked for first (and refused with 416,
+    // which deletes it); the good copy then comes whole.
+    QVERIFY(m_server->requests().size() > requestsBefore);
+    QVERIFY(m_server->requests().last().range.isEmpty());
+    QVERIFY(item(window, "homePage")->isVisible());
+}
+
+QTEST_MAIN(TestInitializationScreens)
+#include "tst_initialization_screens.moc"
