@@ -9,3 +9,5 @@ echo "== transcription path against bare whisper_full (ratio target <= 1.05)"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_transcription_overhead" "$model" 3
 echo "== full verification of a model file (streamed hash: peak memory stays flat)"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_model_check" "$model"
+echo "== start to ready with a cached base-sized model (target <= 1.5 s)"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_startup" "$model"

@@ -32,6 +32,17 @@ struct Library {
                           const char *, float, float, float, float, bool) = nullptr;
 };
 
+// whisper.cpp's own chatter goes to the console at debug level, in our frame,
+// instead of straight to standard error.
+void forwardLibraryLog(ggml_log_level level, const char *text, void *)
+{
+    QString line = QString::fromUtf8(text).trimmed();
+    if (line.isEmpty())
+        return;
+    AppLogger::logToConsole(level == GGML_LOG_LEVEL_ERROR ? LogLevel::warning : LogLevel::debug,
+                            QStringLiteral("whisper.cpp: ") + line);
+}
+
 std::mutex loadMutex;
 Library library;
 bool loaded = false;
@@ -125,6 +136,9 @@ void WhisperFFI::initialize()
     // model aborts the process. The symbol comes from its ggml dependency.
     void (*loadBackends)() = nullptr;
     resolve(candidate.whisper, "ggml_backend_load_all", loadBackends);
+    void (*setLog)(ggml_log_callback, void *) = nullptr;
+    resolve(candidate.whisper, "whisper_log_set", setLog);
+    setLog(forwardLibraryLog, nullptr);
     loadBackends();
     library = candidate;
     loaded = true;
