@@ -72,3 +72,28 @@ public:
     using AppException::AppException;
     QString typeName() const override { return QStringLiteral("UnsupportedError"); }
 };
+
+// An operation was called in a state that does not allow it (a file is
+// already open, none is open, ...).
+class StateError : public AppException {
+public:
+    using AppException::AppException;
+    QString typeName() const override { return QStringLiteral("StateError"); }
+};
+
+// The file system refused an operation: the message names the operation and
+// the path, the cause is the system's reason ("No space left on device").
+class FileSystemException : public AppException {
+public:
+    FileSystemException(QString message, QString path, std::optional<QString> osError = std::nullopt)
+        : AppException(std::move(message) + QStringLiteral(", path = '") + path + QLatin1Char('\''),
+                       std::move(osError))
+        , m_path(std::move(path))
+    {}
+
+    const QString &path() const { return m_path; }
+    QString typeName() const override { return QStringLiteral("FileSystemException"); }
+
+private:
+    QString m_path;
+};
