@@ -3,6 +3,7 @@
 LinuxHost::LinuxHost(QObject *parent)
     : QObject(parent)
     , m_menuBar(new MenuBarHost(this))
+    , m_audio(new AudioCaptureHost(this))
 {}
 
 LinuxHost::~LinuxHost()
@@ -15,10 +16,12 @@ void LinuxHost::install(ChannelMessenger &messenger)
     uninstall();
     m_messenger = &messenger;
     m_menuBar->install(messenger);
+    m_audio->install(messenger);
 }
 
 void LinuxHost::uninstall()
 {
     m_menuBar->uninstall();
+    m_audio->uninstall();
     m_messenger = nullptr;
 }

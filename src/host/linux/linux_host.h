@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio_capture_host.h"
 #include "menu_bar_host.h"
 
 #include "platform/channels/channel_messenger.h"
@@ -23,8 +24,10 @@ public:
     bool isInstalled() const { return !m_messenger.isNull(); }
 
     MenuBarHost &menuBar() { return *m_menuBar; }
+    AudioCaptureHost &audio() { return *m_audio; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
     MenuBarHost *m_menuBar;
+    AudioCaptureHost *m_audio;
 };

@@ -15,7 +15,8 @@
 // Kinds:
 //  Provider<T>          a service or a derived value
 //  StateProvider<T>     one mutable value (Registry::setState)
-//  AsyncProvider<T>     a coroutine's result, seen as AsyncValue<T>
+//  AsyncProvider<T>     a coroutine's result, seen as AsyncValue<T>; the
+//                       coroutine may use its Ref only before its first wait
 //  NotifierProvider<N>  a state holder N (a StateNotifier<S>): the provider's
 //                       value is the state S; `.notifier` is the holder itself
 

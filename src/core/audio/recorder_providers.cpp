@@ -1,0 +1,22 @@
+#include "recorder_providers.h"
+
+#include "platform/macos/audio_recorder_macos.h"
+
+const Provider<std::shared_ptr<AudioRecorder>> audioRecorderProvider{
+    "audioRecorderProvider", [](Ref &ref) -> std::shared_ptr<AudioRecorder> {
+        auto recorder = std::make_shared<AudioRecorderMacOS>();
+        ref.onDispose([recorder] {
+            [](std::shared_ptr<AudioRecorder> owner) -> QCoro::Task<> {
+                co_await owner->dispose();
+            }(recorder);
+        });
+        return recorder;
+    }};
+
+const AsyncProvider<bool> microphonePermissionProvider{
+    "microphonePermissionProvider", [](Ref &ref) -> QCoro::Task<bool> {
+        const std::shared_ptr<AudioRecorder> recorder = ref.watch(audioRecorderProvider);
+        QCoro::Task<QString> asking = recorder->checkMicrophonePermission();
+        const QString status = co_await asking;
+        co_return status == QLatin1String("authorized");
+    }};

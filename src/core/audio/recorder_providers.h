@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/audio/audio_recorder.h"
+#include "shared/registry/registry.h"
+
+#include <memory>
+
+// The only recorder; its teardown disposes it (stopping a running capture).
+extern const Provider<std::shared_ptr<AudioRecorder>> audioRecorderProvider;
+// True exactly when the recorder reports the permission as "authorized".
+extern const AsyncProvider<bool> microphonePermissionProvider;

@@ -1,0 +1,205 @@
+#include "audio_capture_host.h"
+
+#include "host/linux/pulse_default_source.h"
+
+#include <QMediaDevices>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+PlatformException deviceNotAvailable()
+{
+    return PlatformException(QStringLiteral("DEVICE_NOT_AVAILABLE"), QStringLiteral("No audio input device"));
+}
+
+} // namespace
+
+AudioCaptureHost::AudioCaptureHost(QObject *parent)
+    : QObject(parent)
+{}
+
+AudioCaptureHost::~AudioCaptureHost()
+{
+    uninstall();
+    _release();
+}
+
+void AudioCaptureHost::install(ChannelMessenger &messenger)
+{
+    uninstall();
+    m_messenger = &messenger;
+    messenger.setHostMethodHandler(
+        channelName,
+        [guard = QPointer<AudioCaptureHost>(this)](const MethodCall &call) -> QCoro::Task<QVariant> {
+            if (!guard)
+                throw MissingPluginException(call.method, channelName);
+            co_return guard->_handle(call);
+        });
+}
+
+void AudioCaptureHost::uninstall()
+{
+    if (m_messenger)
+        m_messenger->setHostMethodHandler(channelName, nullptr);
+    m_messenger = nullptr;
+}
+
+QAudioDevice AudioCaptureHost::_inputDevice()
+{
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (const auto name = pulseDefaultSourceName()) {
+        for (const QAudioDevice &device : inputs) {
+            if (device.id() == *name)
+                return device;
+        }
+    }
+    return QMediaDevices::defaultAudioInput();
+}
+
+QVariant AudioCaptureHost::_handle(const MethodCall &call)
+{
+    if (call.method == QLatin1String("startRecording"))
+        return _start(call.arguments.toMap());
+    if (call.method == QLatin1String("stopRecording"))
+        return _stop();
+    if (call.method == QLatin1String("checkMicrophonePermission")) {
+        if (_inputDevice().isNull())
+            throw deviceNotAvailable();
+        return QStringLiteral("authorized");
+    }
+    if (call.method == QLatin1String("requestMicrophonePermission")) {
+        if (_inputDevice().isNull())
+            throw deviceNotAvailable();
+        return true;
+    }
+    if (call.method == QLatin1String("dispose")) {
+        _release();
+        return {};
+    }
+    throw MissingPluginException(call.method, channelName);
+}
+
+QVariant AudioCaptureHost::_start(const QVariantMap &arguments)
+{
+    if (m_source)
+        throw PlatformException(QStringLiteral("ALREADY_RECORDING"),
+                                QStringLiteral("Capture is already running"));
+    if (arguments.value(QStringLiteral("sampleRate")).toInt() != 16000 ||
+        arguments.value(QStringLiteral("channels")).toInt() != 1 ||
+        arguments.value(QStringLiteral("format")).toString() != QLatin1String("pcm16"))
+        throw PlatformException(QStringLiteral("UNSUPPORTED_FORMAT"),
+                                QStringLiteral("Only 16 kHz mono pcm16 capture is supported"));
+    const QAudioDevice device = _inputDevice();
+    if (device.isNull())
+        throw deviceNotAvailable();
+    QAudioFormat format;
+    format.setSampleRate(16000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        throw PlatformException(
+            QStringLiteral("UNSUPPORTED_FORMAT"),
+            QStringLiteral("%1 cannot record 16 kHz mono pcm16").arg(device.description()));
+
+    m_recording.clear();
+    m_pendingByte.clear();
+    m_loudestSoFar = 0;
+    m_raiseQuietInput = arguments.value(QStringLiteral("autoIncreaseVolume")).toBool();
+    m_source = std::make_unique<QAudioSource>(device, format);
+    m_stream = m_source->start();
+    if (!m_stream || m_source->error() != QAudio::NoError) {
+        _release();
+        throw PlatformException(QStringLiteral("DEVICE_NOT_AVAILABLE"),
+                                QStringLiteral("Could not open %1").arg(device.description()));
+    }
+    connect(m_stream, &QIODevice::readyRead, this, [this] {
+        if (m_stream)
+            _take(m_stream->readAll());
+    });
+    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && m_messenger)
+            m_messenger->postAppMethod(
+                channelName, QStringLiteral("onRecordingError"),
+                QStringLiteral("The input device stopped (error %1)").arg(m_source->error()));
+    });
+    return true;
+}
+
+void AudioCaptureHost::_take(const QByteArray &chunk)
+{
+    // Whole samples only: a byte left over waits for the next chunk.
+    QByteArray frame = m_pendingByte + chunk;
+    m_pendingByte = frame.size() % 2 ? frame.right(1) : QByteArray();
+    frame.chop(m_pendingByte.size());
+    if (frame.isEmpty())
+        return;
+    if (m_raiseQuietInput)
+        raiseQuietInput(frame, m_loudestSoFar);
+    m_recording += frame;
+    if (m_messenger) {
+        m_messenger->postAppMethod(channelName, QStringLiteral("onAudioFrame"), frame);
+        m_messenger->postAppMethod(channelName, QStringLiteral("onVolumeUpdate"), level(frame));
+    }
+}
+
+QVariant AudioCaptureHost::_stop()
+{
+    if (!m_source)
+        throw PlatformException(QStringLiteral("NOT_RECORDING"), QStringLiteral("No capture is running"));
+    // Everything captured so far belongs to the recording, the last chunk too.
+    if (m_stream)
+        _take(m_stream->readAll());
+    const QByteArray recording = m_recording;
+    _release();
+    return QVariantMap{{QStringLiteral("audioData"), recording}};
+}
+
+void AudioCaptureHost::_release()
+{
+    if (m_source) {
+        m_source->disconnect(this);
+        if (m_stream)
+            m_stream->disconnect(this);
+        m_source->stop();
+    }
+    m_source.reset();
+    m_stream = nullptr;
+    m_recording.clear();
+    m_pendingByte.clear();
+}
+
+void AudioCaptureHost::raiseQuietInput(QByteArray &pcm, int &loudestSoFar)
+{
+    auto *samples = reinterpret_cast<uchar *>(pcm.data());
+    const qsizetype count = pcm.size() / 2;
+    for (qsizetype i = 0; i < count; ++i)
+        loudestSoFar = std::max(loudestSoFar, std::abs(int(qFromLittleEndian<qint16>(samples + 2 * i))));
+    // Aim the loudest sound heard so far at half of full scale; below 1 % of
+    // full scale it is background noise and not worth raising.
+    if (loudestSoFar < 328)
+        return;
+    const double gain = std::clamp(16384.0 / loudestSoFar, 1.0, 4.0);
+    if (gain <= 1.0)
+        return;
+    for (qsizetype i = 0; i < count; ++i) {
+        const double raised = qFromLittleEndian<qint16>(samples + 2 * i) * gain;
+        qToLittleEndian<qint16>(static_cast<qint16>(std::clamp(raised, -32768.0, 32767.0)), samples + 2 * i);
+    }
+}
+
+double AudioCaptureHost::level(const QByteArray &pcm)
+{
+    const qsizetype count = pcm.size() / 2;
+    if (count == 0)
+        return 0.0;
+    const auto *samples = reinterpret_cast<const uchar *>(pcm.constData());
+    double sum = 0.0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const double value = qFromLittleEndian<qint16>(samples + 2 * i) / 32768.0;
+        sum += value * value;
+    }
+    return std::sqrt(sum / double(count));
+}

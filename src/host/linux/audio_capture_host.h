@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/channels/channel_messenger.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+// The host's side of "com.quillet.macos/audio": captures 16 kHz mono PCM16
+// from the sound server's default input with Qt Multimedia, sends every chunk
+// and a level to the application as it arrives, and hands over the whole
+// recording when asked to stop. Linux has no microphone permission: an input
+// device that exists counts as "authorized".
+class AudioCaptureHost : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString channelName = QStringLiteral("com.quillet.macos/audio");
+
+    explicit AudioCaptureHost(QObject *parent = nullptr);
+    ~AudioCaptureHost() override;
+
+    void install(ChannelMessenger &messenger);
+    void uninstall();
+
+    bool isCapturing() const { return m_source != nullptr; }
+
+    // Gain for quiet input: louder by up to four times, never clipping what
+    // has been heard so far. Applied in place to 16-bit samples.
+    static void raiseQuietInput(QByteArray &pcm, int &loudestSoFar);
+    // Root mean square of the samples, 0 (silence) to 1 (full scale).
+    static double level(const QByteArray &pcm);
+
+private:
+    QVariant _handle(const MethodCall &call);
+    QVariant _start(const QVariantMap &arguments);
+    QVariant _stop();
+    void _take(const QByteArray &chunk);
+    void _release();
+    static QAudioDevice _inputDevice();
+
+    QPointer<ChannelMessenger> m_messenger;
+    std::unique_ptr<QAudioSource> m_source;
+    QPointer<QIODevice> m_stream;
+    QByteArray m_recording;
+    QByteArray m_pendingByte; // half a sample left from the last chunk
+    bool m_raiseQuietInput = false;
+    int m_loudestSoFar = 0;
+};

@@ -1,0 +1,152 @@
+// Capture on the harness's real sound server: speech played into the virtual
+// microphone comes back through the host and the recorder, every frame in
+// order, with levels, ending in silence; quiet input is raised when asked.
+
+#include "features/recording/providers/recording_notifier.h"
+#include "host/linux/linux_host.h"
+#include "platform/macos/audio_recorder_macos.h"
+#include "platform/macos/wav_file_writer_macos.h"
+#include "support/await_task.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+struct Take {
+    QByteArray audio;
+    QByteArray frames;
+    QList<double> levels;
+};
+
+int peak(const QByteArray &pcm)
+{
+    int loudest = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        loudest = std::max(loudest, std::abs(int(qFromLittleEndian<qint16>(pcm.constData() + i))));
+    return loudest;
+}
+
+} // namespace
+
+class TestAudioCapture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void speechComesBackWhole();
+    void quietInputIsRaisedWhenAsked();
+    void dictationLandsInAValidWavFile();
+
+private:
+    Take record(bool raiseQuietInput, int playbackVolume);
+
+    QTemporaryDir m_folder;
+    QString m_speech;
+    double m_speechSeconds = 0;
+    ChannelMessenger m_messenger;
+    LinuxHost m_host;
+};
+
+void TestAudioCapture::initTestCase()
+{
+    m_speech = m_folder.filePath(QStringLiteral("speech.wav"));
+    QProcess espeak;
+    espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), m_speech,
+                                               QStringLiteral("Quillet writes down what you say, offline.")});
+    QVERIFY(espeak.waitForFinished(20000));
+    QCOMPARE(espeak.exitCode(), 0);
+    QFile file(m_speech);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(44);
+    const quint32 rate = qFromLittleEndian<quint32>(header.constData() + 24);
+    m_speechSeconds = double(file.size() - 44) / (rate * 2);
+    QVERIFY(m_speechSeconds > 1.0);
+    m_host.install(m_messenger);
+}
+
+Take TestAudioCapture::record(bool raiseQuietInput, int playbackVolume)
+{
+    Take take;
+    AudioRecorderMacOS recorder(m_messenger);
+    connect(&recorder, &AudioRecorder::audioFrame, this,
+            [&](const QByteArray &frame) { take.frames += frame; });
+    connect(&recorder, &AudioRecorder::volumeChanged, this, [&](double level) { take.levels.append(level); });
+    if (awaitTask(recorder.checkMicrophonePermission()) != QLatin1String("authorized"))
+        return take;
+    awaitTask(recorder.start({raiseQuietInput}));
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+                 {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"),
+                  QStringLiteral("--volume=%1").arg(playbackVolume), m_speech});
+    player.waitForFinished(30000);
+    QTest::qWait(300);
+    take.audio = awaitTask(recorder.stop());
+    QTest::qWait(50); // the last frame notices are already queued before the answer
+    return take;
+}
+
+void TestAudioCapture::speechComesBackWhole()
+{
+    const Take take = record(false, 65536);
+    QVERIFY(!take.audio.isEmpty());
+    const double seconds = take.audio.size() / 32000.0;
+    QVERIFY2(seconds >= m_speechSeconds, qPrintable(QString::number(seconds)));
+    QVERIFY2(peak(take.audio) > 3000, "speech, not silence");
+    QCOMPARE(take.frames, take.audio); // every chunk, in order, nothing after the stop
+    QVERIFY(std::any_of(take.levels.begin(), take.levels.end(), [](double level) { return level > 0.01; }));
+    QCOMPARE(take.levels.last(), 0.0);
+    QVERIFY(!m_host.audio().isCapturing());
+}
+
+void TestAudioCapture::quietInputIsRaisedWhenAsked()
+{
+    const int quiet = 30400; // about -20 dB: the server's volume scale is cubic
+    const Take plain = record(false, quiet);
+    const Take raised = record(true, quiet);
+    QVERIFY(peak(plain.audio) > 500);
+    QVERIFY2(peak(raised.audio) > 2 * peak(plain.audio),
+             qPrintable(QStringLiteral("%1 vs %2").arg(peak(raised.audio)).arg(peak(plain.audio))));
+}
+
+void TestAudioCapture::dictationLandsInAValidWavFile()
+{
+    class NoDetector : public VoiceActivityDetector {
+    public:
+        void reset() override {}
+        void dispose() override {}
+    };
+    QTemporaryDir folder;
+    SettingsState settings;
+    settings.autoIncreaseVolume = false;
+    settings.recordingAudioDirectory = folder.path();
+    auto microphone = std::make_shared<AudioRecorderMacOS>(m_messenger);
+    auto notifier = std::make_shared<RecordingNotifier>(
+        microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
+        [settings]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
+    awaitTask(notifier->startRecording());
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+                 {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), m_speech});
+    QVERIFY(player.waitForFinished(30000));
+    QTest::qWait(300);
+    QVERIFY(notifier->state().duration && notifier->state().duration->count() >= m_speechSeconds * 1000);
+
+    const QString path = awaitTask(notifier->stopRecording());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray wav = file.readAll();
+    QCOMPARE(wav.left(4), QByteArray("RIFF"));
+    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(wav.size() - 8));
+    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 24), 16000u);
+    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(wav.size() - 44));
+    const QByteArray data = wav.mid(44);
+    QVERIFY2(data.size() / 32000.0 >= m_speechSeconds, qPrintable(QString::number(data.size())));
+    QVERIFY2(peak(data) > 3000, "speech, not silence");
+}
+
+QTEST_GUILESS_MAIN(TestAudioCapture)
+#include "tst_audio_capture.moc"
