@@ -15,6 +15,7 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     m_initialization = std::make_unique<InitializationViewModel>(*m_registry);
     window->setProperty("initialization", QVariant::fromValue<QObject *>(m_initialization.get()));
     m_state->listenToInitialization();
+    m_state->listenToRecording();
     connect(
         window, &QQuickWindow::frameSwapped, m_state.get(), [this] { m_state->setUp(); },
         Qt::SingleShotConnection);

@@ -4,6 +4,7 @@
 #include "core/whisper/whisper_providers.h"
 #include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
+#include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "shared/providers/window_providers.h"
@@ -91,6 +92,32 @@ void QuilletAppState::listenToInitialization()
                              : std::nullopt);
         },
         true);
+}
+
+QString QuilletAppState::menuStatusWord(RecordingStatus status)
+{
+    switch (status) {
+    case RecordingStatus::recording:
+        return QStringLiteral("recording");
+    case RecordingStatus::processing:
+        return QStringLiteral("processing");
+    case RecordingStatus::error:
+        return QStringLiteral("error");
+    default:
+        return QStringLiteral("idle");
+    }
+}
+
+void QuilletAppState::listenToRecording()
+{
+    m_recordingSubscription = m_registry.listen<RecordingState>(
+        recordingNotifierProvider,
+        [this](const std::optional<RecordingState> &previous, const RecordingState &state) {
+            if (previous && previous->status == state.status)
+                return; // levels and frames: the menu shows the status only
+            if (auto menuBar = _menuBar())
+                menuBar->updateStatus(menuStatusWord(state.status));
+        });
 }
 
 void QuilletAppState::_listenToHotkeySetting()

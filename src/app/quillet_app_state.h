@@ -2,6 +2,7 @@
 
 #include "app/inter_window_channel.h"
 #include "core/window/window_control.h"
+#include "features/recording/models/recording_state.h"
 #include "shared/registry/registry.h"
 
 #include <QCoro/QCoroTask>
@@ -29,6 +30,11 @@ public:
 
     // Keeps the status-bar menu told whether a model is ready.
     void listenToInitialization();
+    // Keeps the status-bar menu's status word in step with the recording.
+    void listenToRecording();
+
+    // "recording", "processing", "error", or "idle" for every other status.
+    static QString menuStatusWord(RecordingStatus status);
 
     // The "quit" menu command: free the recogniser, then have the host end the process.
     QCoro::Task<> requestQuit();
@@ -53,5 +59,6 @@ private:
     ListenerHandle m_expandedViewSubscription;
     ListenerHandle m_hotkeySubscription;
     ListenerHandle m_initializationSubscription;
+    ListenerHandle m_recordingSubscription;
     bool m_setUp = false;
 };

@@ -130,6 +130,8 @@ private slots:
     void openSettingsMenuCommandOpensTheWindow();
 
     void frameworkErrorsGoToTheErrorHandler();
+    void menuStatusWords_data();
+    void menuStatusWords();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -496,6 +498,24 @@ void TestAppSpine::frameworkErrorsGoToTheErrorHandler()
     FrameworkErrorHook::reportBuildFailure(unbuildable.errors());
     QVERIFY(
         log.contains(QStringLiteral("Qt Quick Framework Error: qrc:/unbuildable.qml:2"), LogLevel::fatal));
+}
+
+void TestAppSpine::menuStatusWords_data()
+{
+    QTest::addColumn<RecordingStatus>("status");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("idle") << RecordingStatus::idle << "idle";
+    QTest::newRow("recording") << RecordingStatus::recording << "recording";
+    QTest::newRow("processing") << RecordingStatus::processing << "processing";
+    QTest::newRow("completed") << RecordingStatus::completed << "idle";
+    QTest::newRow("error") << RecordingStatus::error << "error";
+}
+
+void TestAppSpine::menuStatusWords()
+{
+    QFETCH(RecordingStatus, status);
+    QFETCH(QString, word);
+    QCOMPARE(QuilletAppState::menuStatusWord(status), word);
 }
 
 QTEST_MAIN(TestAppSpine)
