@@ -42,3 +42,15 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 120000)
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome->value);
 }
+
+// The text form of the error the task ends with, or "no error".
+template <typename T>
+QString errorOf(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const AppException &error) {
+        return error.toString();
+    }
+    return QStringLiteral("no error");
+}

@@ -58,17 +58,6 @@ inline QString framed(const QString &message)
     return QStringLiteral("│ ") + message.split(QLatin1Char('\n')).join(QStringLiteral("\n│ "));
 }
 
-template <typename T>
-QString errorOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppException &error) {
-        return error.toString();
-    }
-    return QStringLiteral("no error");
-}
-
 // Records progress reports and whether any came from another thread.
 struct ProgressLog {
     QList<double> values;

@@ -123,16 +123,6 @@ struct Fixture {
     }
 };
 
-QString errorOf(QCoro::Task<> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppException &error) {
-        return error.toString();
-    }
-    return QStringLiteral("no error");
-}
-
 } // namespace
 
 class TestInitialization : public QObject {

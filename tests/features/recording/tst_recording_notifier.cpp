@@ -90,21 +90,6 @@ struct Fixture {
     QStringList files() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
 };
 
-QString errorOf(QCoro::Task<> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppException &error) {
-        return error.toString();
-    }
-    return QStringLiteral("no error");
-}
-
-QCoro::Task<> stopping(RecordingNotifier &notifier)
-{
-    co_await notifier.stopRecording();
-}
-
 } // namespace
 
 class TestRecordingNotifier : public QObject {
@@ -228,7 +213,7 @@ void TestRecordingNotifier::startTwiceIsANoOp()
 void TestRecordingNotifier::illegalStepsChangeNothing()
 {
     Fixture f;
-    QCOMPARE(errorOf(stopping(*f.notifier)),
+    QCOMPARE(errorOf(f.notifier->stopRecording()),
              QStringLiteral(
                  "StateError: Invalid state transition: RecordingStatus.idle → RecordingStatus.processing "
                  "(stopRecording (begin))"));
@@ -246,7 +231,7 @@ void TestRecordingNotifier::tooShortStopDeletesTheFile()
     Fixture f;
     awaitTask(f.notifier->startRecording());
     f.microphone->deliver(tone(100));
-    QVERIFY(errorOf(stopping(*f.notifier)).contains(QStringLiteral("Audio too short")));
+    QVERIFY(errorOf(f.notifier->stopRecording()).contains(QStringLiteral("Audio too short")));
     QCOMPARE(f.notifier->state().status, RecordingStatus::error);
     QCOMPARE(f.notifier->state().errorMessage,
              std::optional<QString>(QStringLiteral("Failed to stop recording")));

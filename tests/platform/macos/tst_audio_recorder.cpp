@@ -13,21 +13,6 @@ namespace {
 
 const QString audio = QStringLiteral("com.quillet.macos/audio");
 
-QString errorOf(QCoro::Task<> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppException &error) {
-        return error.toString();
-    }
-    return QStringLiteral("no error");
-}
-
-QCoro::Task<> stopping(AudioRecorderMacOS &recorder)
-{
-    co_await recorder.stop();
-}
-
 } // namespace
 
 class TestAudioRecorder : public QObject {
@@ -151,7 +136,7 @@ void TestAudioRecorder::stopChecksTheAudio()
     connect(&recorder, &AudioRecorder::volumeChanged, this, [&](double level) { levels.append(level); });
     awaitTask(recorder.start({false}));
 
-    QCOMPARE(errorOf(stopping(recorder)), error);
+    QCOMPARE(errorOf(recorder.stop()), error);
     QVERIFY(!recorder.isRecording()); // also after a failure: a new start is accepted
     if (error == QLatin1String("no error")) {
         QCOMPARE(levels, QList<double>({0.0}));
@@ -165,7 +150,7 @@ void TestAudioRecorder::stopWithoutStartIsRefused()
     ChannelMessenger messenger;
     FakeHost host(messenger);
     AudioRecorderMacOS recorder(messenger);
-    QCOMPARE(errorOf(stopping(recorder)), QStringLiteral("AudioRecorderException: Not currently recording"));
+    QCOMPARE(errorOf(recorder.stop()), QStringLiteral("AudioRecorderException: Not currently recording"));
     QVERIFY(host.calls().isEmpty());
 }
 
@@ -193,7 +178,7 @@ void TestAudioRecorder::hostErrorStopsTheRecordingQuietly()
     QVERIFY(!recorder.isRecording());
     QCOMPARE(events, 0);
     QVERIFY(log.contains(QStringLiteral("macOS audio recording error: device unplugged"), LogLevel::error));
-    QCOMPARE(errorOf(stopping(recorder)), QStringLiteral("AudioRecorderException: Not currently recording"));
+    QCOMPARE(errorOf(recorder.stop()), QStringLiteral("AudioRecorderException: Not currently recording"));
 }
 
 void TestAudioRecorder::framesAndLevelsReachListeners()
