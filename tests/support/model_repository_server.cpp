@@ -36,10 +36,10 @@ std::optional<qint64> rangeStart(const QByteArray &range)
 {
     if (!range.startsWith("bytes="))
         return std::nullopt;
-    const QByteArray spec = range.mid(6);
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray byteRange = range.mid(6);
+    const qsizetype dash = byteRange.indexOf('-');
     bool ok = false;
-    const qint64 start = spec.left(dash).toLongLong(&ok);
+    const qint64 start = byteRange.left(dash).toLongLong(&ok);
     return ok && start >= 0 ? std::optional<qint64>(start) : std::nullopt;
 }
 
