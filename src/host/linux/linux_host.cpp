@@ -4,6 +4,7 @@ LinuxHost::LinuxHost(QObject *parent)
     : QObject(parent)
     , m_menuBar(new MenuBarHost(this))
     , m_audio(new AudioCaptureHost(this))
+    , m_audioFiles(new AudioFileHost(this))
 {}
 
 LinuxHost::~LinuxHost()
@@ -17,11 +18,13 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_messenger = &messenger;
     m_menuBar->install(messenger);
     m_audio->install(messenger);
+    m_audioFiles->install(messenger);
 }
 
 void LinuxHost::uninstall()
 {
     m_menuBar->uninstall();
     m_audio->uninstall();
+    m_audioFiles->uninstall();
     m_messenger = nullptr;
 }

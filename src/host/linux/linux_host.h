@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_capture_host.h"
+#include "audio_file_host.h"
 #include "menu_bar_host.h"
 
 #include "platform/channels/channel_messenger.h"
@@ -25,9 +26,11 @@ public:
 
     MenuBarHost &menuBar() { return *m_menuBar; }
     AudioCaptureHost &audio() { return *m_audio; }
+    AudioFileHost &audioFiles() { return *m_audioFiles; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
     MenuBarHost *m_menuBar;
     AudioCaptureHost *m_audio;
+    AudioFileHost *m_audioFiles;
 };

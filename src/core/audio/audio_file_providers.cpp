@@ -1,0 +1,10 @@
+#include "audio_file_providers.h"
+
+#include "platform/macos/audio_file_service_macos.h"
+
+const Provider<std::shared_ptr<AudioFileService>> audioFileServiceProvider{
+    "audioFileServiceProvider", [](Ref &ref) -> std::shared_ptr<AudioFileService> {
+        auto service = std::make_shared<AudioFileServiceMacOS>();
+        ref.onDispose([service] { service->dispose(); });
+        return service;
+    }};

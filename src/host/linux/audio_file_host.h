@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/channels/channel_messenger.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// The host's side of "com.quillet.macos/audio_file": "decodeAudioFile"
+// decodes any file libsndfile reads (MP3, FLAC, OGG, WAV, ...) on a worker
+// thread and answers with mono signed 16-bit little-endian PCM at the asked
+// rate, plus the file's own rate and channel count.
+class AudioFileHost : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString channelName = QStringLiteral("com.quillet.macos/audio_file");
+
+    // What a decode produced; `code` is empty on success. Workers hand this
+    // back instead of throwing across the thread boundary.
+    struct Decoded {
+        QString code;
+        QString message;
+        QByteArray pcm;
+        int originalSampleRate = 0;
+        int originalChannels = 0;
+    };
+
+    explicit AudioFileHost(QObject *parent = nullptr);
+    ~AudioFileHost() override;
+
+    void install(ChannelMessenger &messenger);
+    void uninstall();
+
+    // Blocking; runs on the worker.
+    static Decoded decode(const QString &path, int targetSampleRate);
+
+private:
+    QPointer<ChannelMessenger> m_messenger;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/audio/audio_file_service.h"
+#include "platform/channels/method_channel.h"
+
+#include <QStringList>
+
+// AudioFileService: WAV files are parsed and converted here, on short-lived
+// background workers; MP3 and FLAC are decoded by the host over
+// "com.quillet.macos/audio_file" and arrive already in the target format.
+class AudioFileServiceMacOS : public AudioFileService {
+public:
+    static constexpr auto channelName = "com.quillet.macos/audio_file";
+    static inline const QStringList supportedFormats{QStringLiteral("wav"), QStringLiteral("mp3"),
+                                                     QStringLiteral("flac")};
+
+    explicit AudioFileServiceMacOS(ChannelMessenger &messenger = ChannelMessenger::instance());
+
+    QCoro::Task<AudioFileResult> loadAudioFileUnlimited(QString path) override;
+    void dispose() override {}
+
+    // Root mean square of PCM16 samples on the scale 0..1; 0 for no samples.
+    static double rms(const QByteArray &pcm);
+
+private:
+    QCoro::Task<AudioFileResult> _load(QString path, QString extension);
+    QCoro::Task<AudioFileResult> _loadWav(QString path);
+    QCoro::Task<AudioFileResult> _decodeOnHost(QString path, QString extension);
+    static void _checkEnergy(const QString &path, const QByteArray &pcm);
+
+    MethodChannel m_channel;
+};
