@@ -12,10 +12,13 @@ ApplicationWindow {
     height: 165
     visible: false
 
-    Material.theme: Material.System
-
     // Set from C++ once the window's registry exists.
     property QtObject initialization: null
+    property QtObject theme: null
+
+    Material.theme: theme && theme.dark ? Material.Dark : Material.Light
+    Material.primary: Material.Blue
+    Material.accent: Material.Blue
     readonly property string screenName: initialization ? initialization.screen : "home"
 
     Label {

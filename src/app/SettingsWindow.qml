@@ -6,6 +6,7 @@ import QtQuick.Controls.Material
 ApplicationWindow {
     id: window
     required property string initialTab
+    required property QtObject theme
     title: "Quillet Settings"
     width: 900
     height: 640
@@ -13,7 +14,9 @@ ApplicationWindow {
     minimumHeight: 500
     visible: false
 
-    Material.theme: Material.System
+    Material.theme: theme && theme.dark ? Material.Dark : Material.Light
+    Material.primary: Material.Blue
+    Material.accent: Material.Blue
 
     Label {
         anchors.centerIn: parent

@@ -53,7 +53,7 @@ QCoro::Task<> AppEntry::runMain()
     m_mainWindowControl = std::make_unique<QuickWindowControl>(window);
     co_await prepareMainWindow(*m_mainWindowControl);
 
-    m_app = std::make_unique<QuilletApp>(window, *m_mainWindowControl, loadPreferences());
+    m_app = std::make_unique<QuilletApp>(window, *m_mainWindowControl, loadPreferences(), m_desktop);
 }
 
 QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)
@@ -73,7 +73,8 @@ QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)
         co_return;
     }
     ProviderInitializer::initialize();
-    auto app = std::make_unique<SettingsWindowApp>(parsed.windowId, parsed.initialTab, loadPreferences());
+    auto app =
+        std::make_unique<SettingsWindowApp>(parsed.windowId, parsed.initialTab, loadPreferences(), m_desktop);
     if (!app->start()) {
         AppLogger::error(QStringLiteral("The settings window could not be built"));
         co_return;

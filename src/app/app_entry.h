@@ -3,6 +3,7 @@
 #include "app/quick_window_control.h"
 #include "app/quillet_app.h"
 #include "app/settings_window_app.h"
+#include "host/linux/desktop_color_scheme.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -34,6 +35,7 @@ public:
     }
 
 private:
+    DesktopColorScheme m_desktop;
     std::unique_ptr<QQmlApplicationEngine> m_mainEngine;
     std::unique_ptr<QuickWindowControl> m_mainWindowControl;
     std::unique_ptr<QuilletApp> m_app;

@@ -4,13 +4,15 @@
 #include "shared/providers/window_providers.h"
 
 QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
-                       std::shared_ptr<QSettings> preferences, QObject *parent)
+                       std::shared_ptr<QSettings> preferences, DesktopColorScheme &desktop, QObject *parent)
     : QObject(parent)
     , m_registry(std::make_unique<Registry>(
           std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
                                 overrideWithValue(mainWindowControlProvider, &windowControl)}))
     , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl))
 {
+    m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop);
+    window->setProperty("theme", QVariant::fromValue<QObject *>(m_theme.get()));
     // Building the start-up state starts the model check and load.
     m_initialization = std::make_unique<InitializationViewModel>(*m_registry);
     window->setProperty("initialization", QVariant::fromValue<QObject *>(m_initialization.get()));
@@ -26,6 +28,7 @@ QuilletApp::~QuilletApp()
 {
     // Listeners go before the registry they listen to.
     m_initialization.reset();
+    m_theme.reset();
     m_state.reset();
     m_registry.reset();
 }

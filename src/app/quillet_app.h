@@ -3,6 +3,7 @@
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
 #include "shared/registry/registry.h"
+#include "shared/theme/theme_view_model.h"
 
 #include <QObject>
 #include <QQuickWindow>
@@ -18,7 +19,7 @@ class QuilletApp : public QObject {
 
 public:
     QuilletApp(QQuickWindow *window, WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
-               QObject *parent = nullptr);
+               DesktopColorScheme &desktop, QObject *parent = nullptr);
     ~QuilletApp() override;
 
     Registry &registry() { return *m_registry; }
@@ -28,4 +29,5 @@ private:
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<QuilletAppState> m_state;
     std::unique_ptr<InitializationViewModel> m_initialization;
+    std::unique_ptr<ThemeViewModel> m_theme;
 };

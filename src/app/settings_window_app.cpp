@@ -4,18 +4,21 @@
 #include "shared/providers/app_providers.h"
 
 SettingsWindowApp::SettingsWindowApp(int windowId, std::optional<QString> initialTab,
-                                     std::shared_ptr<QSettings> preferences, QObject *parent)
+                                     std::shared_ptr<QSettings> preferences, DesktopColorScheme &desktop,
+                                     QObject *parent)
     : QObject(parent)
     , m_windowId(windowId)
     , m_initialTab(std::move(initialTab))
     , m_registry(std::make_unique<Registry>(
           std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
                                 overrideWithValue(isSecondaryWindowProvider, true)}))
+    , m_desktop(desktop)
 {}
 
 SettingsWindowApp::~SettingsWindowApp()
 {
     m_engine.reset();
+    m_theme.reset();
     m_registry.reset();
 }
 
@@ -23,7 +26,10 @@ bool SettingsWindowApp::start()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     FrameworkErrorHook::attach(*m_engine);
-    m_engine->setInitialProperties({{QStringLiteral("initialTab"), m_initialTab.value_or(QString())}});
+    m_theme = std::make_unique<ThemeViewModel>(*m_registry, m_desktop);
+    m_engine->setInitialProperties(
+        {{QStringLiteral("initialTab"), m_initialTab.value_or(QString())},
+         {QStringLiteral("theme"), QVariant::fromValue<QObject *>(m_theme.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Quillet/app/SettingsWindow.qml")));
     if (m_engine->rootObjects().isEmpty())
         return false;

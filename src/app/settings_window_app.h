@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/registry/registry.h"
+#include "shared/theme/theme_view_model.h"
 
 #include <QObject>
 #include <QQmlApplicationEngine>
@@ -18,7 +19,7 @@ class SettingsWindowApp : public QObject {
 
 public:
     SettingsWindowApp(int windowId, std::optional<QString> initialTab, std::shared_ptr<QSettings> preferences,
-                      QObject *parent = nullptr);
+                      DesktopColorScheme &desktop, QObject *parent = nullptr);
     ~SettingsWindowApp() override;
 
     // Loads and shows the window; false (logged) when it cannot be built.
@@ -37,5 +38,7 @@ private:
     std::optional<QString> m_initialTab;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    DesktopColorScheme &m_desktop;
+    std::unique_ptr<ThemeViewModel> m_theme;
     QQuickWindow *m_window = nullptr;
 };

@@ -1,0 +1,23 @@
+#include "theme_view_model.h"
+
+#include "host/linux/desktop_color_scheme.h"
+#include "shared/theme/theme_providers.h"
+
+ThemeViewModel::ThemeViewModel(Registry &registry, DesktopColorScheme &desktop, QObject *parent)
+    : QObject(parent)
+    , m_desktop(desktop)
+{
+    m_subscription = registry.listen<ThemeMode>(
+        themeModeProvider,
+        [this](const std::optional<ThemeMode> &, ThemeMode mode) {
+            m_mode = mode;
+            emit changed();
+        },
+        true);
+    connect(&desktop, &DesktopColorScheme::changed, this, &ThemeViewModel::changed);
+}
+
+bool ThemeViewModel::dark() const
+{
+    return m_mode == ThemeMode::dark || (m_mode == ThemeMode::system && m_desktop.prefersDark());
+}
