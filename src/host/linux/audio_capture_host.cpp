@@ -18,33 +18,12 @@ PlatformException deviceNotAvailable()
 } // namespace
 
 AudioCaptureHost::AudioCaptureHost(QObject *parent)
-    : QObject(parent)
+    : HostChannel(channelName, parent)
 {}
 
 AudioCaptureHost::~AudioCaptureHost()
 {
-    uninstall();
     _release();
-}
-
-void AudioCaptureHost::install(ChannelMessenger &messenger)
-{
-    uninstall();
-    m_messenger = &messenger;
-    messenger.setHostMethodHandler(
-        channelName,
-        [guard = QPointer<AudioCaptureHost>(this)](const MethodCall &call) -> QCoro::Task<QVariant> {
-            if (!guard)
-                throw MissingPluginException(call.method, channelName);
-            co_return guard->_handle(call);
-        });
-}
-
-void AudioCaptureHost::uninstall()
-{
-    if (m_messenger)
-        m_messenger->setHostMethodHandler(channelName, nullptr);
-    m_messenger = nullptr;
 }
 
 QAudioDevice AudioCaptureHost::_inputDevice()
@@ -120,8 +99,8 @@ QVariant AudioCaptureHost::_start(const QVariantMap &arguments)
             _take(m_stream->readAll());
     });
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && m_messenger)
-            m_messenger->postAppMethod(
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && messenger())
+            messenger()->postAppMethod(
                 channelName, QStringLiteral("onRecordingError"),
                 QStringLiteral("The input device stopped (error %1)").arg(m_source->error()));
     });
@@ -139,9 +118,9 @@ void AudioCaptureHost::_take(const QByteArray &chunk)
     if (m_raiseQuietInput)
         raiseQuietInput(frame, m_loudestSoFar);
     m_recording += frame;
-    if (m_messenger) {
-        m_messenger->postAppMethod(channelName, QStringLiteral("onAudioFrame"), frame);
-        m_messenger->postAppMethod(channelName, QStringLiteral("onVolumeUpdate"), level(frame));
+    if (messenger()) {
+        messenger()->postAppMethod(channelName, QStringLiteral("onAudioFrame"), frame);
+        messenger()->postAppMethod(channelName, QStringLiteral("onVolumeUpdate"), level(frame));
     }
 }
 
@@ -202,4 +181,9 @@ double AudioCaptureHost::level(const QByteArray &pcm)
         sum += value * value;
     }
     return std::sqrt(sum / double(count));
+}
+
+QCoro::Task<QVariant> AudioCaptureHost::handleCall(MethodCall call)
+{
+    co_return _handle(call);
 }

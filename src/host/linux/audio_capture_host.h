@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/channels/channel_messenger.h"
+#include "host/linux/host_channel.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -14,7 +14,7 @@
 // and a level to the application as it arrives, and hands over the whole
 // recording when asked to stop. Linux has no microphone permission: an input
 // device that exists counts as "authorized".
-class AudioCaptureHost : public QObject {
+class AudioCaptureHost : public HostChannel {
     Q_OBJECT
 
 public:
@@ -22,9 +22,6 @@ public:
 
     explicit AudioCaptureHost(QObject *parent = nullptr);
     ~AudioCaptureHost() override;
-
-    void install(ChannelMessenger &messenger);
-    void uninstall();
 
     bool isCapturing() const { return m_source != nullptr; }
 
@@ -34,6 +31,9 @@ public:
     // Root mean square of the samples, 0 (silence) to 1 (full scale).
     static double level(const QByteArray &pcm);
 
+protected:
+    QCoro::Task<QVariant> handleCall(MethodCall call) override;
+
 private:
     QVariant _handle(const MethodCall &call);
     QVariant _start(const QVariantMap &arguments);
@@ -42,7 +42,6 @@ private:
     void _release();
     static QAudioDevice _inputDevice();
 
-    QPointer<ChannelMessenger> m_messenger;
     std::unique_ptr<QAudioSource> m_source;
     QPointer<QIODevice> m_stream;
     QByteArray m_recording;

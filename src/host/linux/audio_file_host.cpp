@@ -57,31 +57,17 @@ QCoro::Task<QVariant> decodeAudioFile(QVariantMap arguments)
 } // namespace
 
 AudioFileHost::AudioFileHost(QObject *parent)
-    : QObject(parent)
+    : HostChannel(channelName, parent)
 {}
 
-AudioFileHost::~AudioFileHost()
-{
-    uninstall();
-}
+AudioFileHost::~AudioFileHost() = default;
 
-void AudioFileHost::install(ChannelMessenger &messenger)
+QCoro::Task<QVariant> AudioFileHost::handleCall(MethodCall call)
 {
-    uninstall();
-    m_messenger = &messenger;
-    messenger.setHostMethodHandler(channelName, [](const MethodCall &call) -> QCoro::Task<QVariant> {
-        if (call.method != QLatin1String("decodeAudioFile"))
-            throw MissingPluginException(call.method, channelName);
-        QCoro::Task<QVariant> decoding = decodeAudioFile(call.arguments.toMap());
-        co_return co_await decoding;
-    });
-}
-
-void AudioFileHost::uninstall()
-{
-    if (m_messenger)
-        m_messenger->setHostMethodHandler(channelName, nullptr);
-    m_messenger = nullptr;
+    if (call.method != QLatin1String("decodeAudioFile"))
+        throw MissingPluginException(call.method, channelName);
+    QCoro::Task<QVariant> decoding = decodeAudioFile(call.arguments.toMap());
+    co_return co_await decoding;
 }
 
 AudioFileHost::Decoded AudioFileHost::decode(const QString &path, int targetSampleRate)

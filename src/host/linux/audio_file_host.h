@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/channels/channel_messenger.h"
+#include "host/linux/host_channel.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,7 +11,7 @@
 // decodes any file libsndfile reads (MP3, FLAC, OGG, WAV, ...) on a worker
 // thread and answers with mono signed 16-bit little-endian PCM at the asked
 // rate, plus the file's own rate and channel count.
-class AudioFileHost : public QObject {
+class AudioFileHost : public HostChannel {
     Q_OBJECT
 
 public:
@@ -30,12 +30,11 @@ public:
     explicit AudioFileHost(QObject *parent = nullptr);
     ~AudioFileHost() override;
 
-    void install(ChannelMessenger &messenger);
-    void uninstall();
-
     // Blocking; runs on the worker.
     static Decoded decode(const QString &path, int targetSampleRate);
 
+protected:
+    QCoro::Task<QVariant> handleCall(MethodCall call) override;
+
 private:
-    QPointer<ChannelMessenger> m_messenger;
 };

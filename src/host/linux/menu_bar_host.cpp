@@ -4,37 +4,15 @@
 #include <QTimer>
 
 MenuBarHost::MenuBarHost(QObject *parent)
-    : QObject(parent)
+    : HostChannel(channelName, parent)
 {}
 
-MenuBarHost::~MenuBarHost()
-{
-    uninstall();
-}
-
-void MenuBarHost::install(ChannelMessenger &messenger)
-{
-    uninstall();
-    m_messenger = &messenger;
-    messenger.setHostMethodHandler(
-        channelName, [guard = QPointer<MenuBarHost>(this)](const MethodCall &call) -> QCoro::Task<QVariant> {
-            if (!guard)
-                throw MissingPluginException(call.method, channelName);
-            co_return guard->_handle(call);
-        });
-}
-
-void MenuBarHost::uninstall()
-{
-    if (m_messenger)
-        m_messenger->setHostMethodHandler(channelName, nullptr);
-    m_messenger = nullptr;
-}
+MenuBarHost::~MenuBarHost() = default;
 
 void MenuBarHost::sendCommand(const QString &method)
 {
-    if (ChannelMessenger *messenger = m_messenger.data())
-        messenger->postAppMethod(channelName, method);
+    if (ChannelMessenger *target = messenger())
+        target->postAppMethod(channelName, method);
 }
 
 QVariant MenuBarHost::_handle(const MethodCall &call)
@@ -79,4 +57,9 @@ QString MenuBarHost::_requiredText(const MethodCall &call, const QString &key)
         throw PlatformException(QStringLiteral("bad_args"),
                                 QStringLiteral("%1 needs the text \"%2\"").arg(call.method, key));
     return value.toString();
+}
+
+QCoro::Task<QVariant> MenuBarHost::handleCall(MethodCall call)
+{
+    co_return _handle(call);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/channels/channel_messenger.h"
+#include "host/linux/host_channel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,7 +19,7 @@ struct MenuBarHostState {
 // The host's side of the status-bar menu channel. For now it remembers the
 // state the application sends and ends the process on "terminateNow"; the
 // tray icon will show that state and send its commands through sendCommand.
-class MenuBarHost : public QObject {
+class MenuBarHost : public HostChannel {
     Q_OBJECT
 
 public:
@@ -27,9 +27,6 @@ public:
 
     explicit MenuBarHost(QObject *parent = nullptr);
     ~MenuBarHost() override;
-
-    void install(ChannelMessenger &messenger);
-    void uninstall();
 
     const MenuBarHostState &state() const { return m_state; }
 
@@ -42,11 +39,13 @@ signals:
     // Emitted just before the process is asked to quit.
     void terminateRequested();
 
+protected:
+    QCoro::Task<QVariant> handleCall(MethodCall call) override;
+
 private:
     QVariant _handle(const MethodCall &call);
     static QVariantMap _argumentMap(const MethodCall &call);
     static QString _requiredText(const MethodCall &call, const QString &key);
 
-    QPointer<ChannelMessenger> m_messenger;
     MenuBarHostState m_state;
 };
