@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/audio/models/chunking_progress.h"
+#include "features/settings/models/settings_state.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// Long audio, transcribed in overlapping chunks whose texts are merged.
+class ChunkedTranscriptionService {
+public:
+    // Returning false cancels: the service stops at that report; a chunk in
+    // flight finishes first and nothing after it starts.
+    using ProgressListener = std::function<bool(const ChunkingProgress &)>;
+
+    virtual ~ChunkedTranscriptionService() = default;
+
+    // Reports every record to `onProgress`, in order, each before the next
+    // step starts, and returns the last one reported: completed, error, or the
+    // one at which the listener cancelled.
+    virtual QCoro::Task<ChunkingProgress> transcribeWithChunking(QByteArray audio,
+                                                                 std::optional<QString> initialPrompt,
+                                                                 std::optional<QString> language,
+                                                                 TranscriptionQualitySettings quality,
+                                                                 ProgressListener onProgress) = 0;
+    virtual int calculateChunkCount(const QByteArray &audio) const = 0;
+};
