@@ -8,6 +8,7 @@
 #include "platform/macos/whisper_service_macos.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/scripted_whisper.h"
 
 #include <QtTest>
 
@@ -35,34 +36,6 @@ QString errorOf(Function &&function)
     }
     return QStringLiteral("no error");
 }
-
-// A recogniser that answers from a script and records the temperatures asked for.
-class ScriptedWhisper : public WhisperService {
-public:
-    struct Answer {
-        QString text;
-        double confidence;
-        bool fails = false;
-    };
-    std::deque<Answer> answers;
-    QList<double> temperatures;
-
-    QCoro::Task<bool> loadModel(QString) override { co_return true; }
-    QCoro::Task<> unloadModel() override { co_return; }
-    QCoro::Task<TranscriptionResult> transcribe(QByteArray, std::optional<QString>,
-                                                std::optional<QString> language, double temperature) override
-    {
-        temperatures.append(temperature);
-        const Answer answer = answers.front();
-        answers.pop_front();
-        if (answer.fails)
-            throw WhisperException(QStringLiteral("Transcription failed"), QStringLiteral("native failure"));
-        co_return TranscriptionResult{answer.text, answer.confidence, 5,
-                                      language.value_or(QStringLiteral("en"))};
-    }
-    bool isModelLoaded() const override { return true; }
-    QCoro::Task<> dispose() override { co_return; }
-};
 
 } // namespace
 

@@ -1,0 +1,271 @@
+#include "transcription_notifier.h"
+
+#include "core/whisper/whisper_limits.h"
+#include "shared/utils/app_exception.h"
+#include "shared/utils/app_logger.h"
+#include "shared/utils/transcription_cleaner.h"
+
+#include <QElapsedTimer>
+
+using Status = TranscriptionStatus;
+
+namespace {
+
+std::optional<QString> languageOf(const SettingsState &settings)
+{
+    if (settings.selectedLanguage == QLatin1String("auto"))
+        return std::nullopt;
+    return settings.selectedLanguage;
+}
+
+} // namespace
+
+TranscriptionNotifier::TranscriptionNotifier(std::shared_ptr<RecordingNotifier> recording,
+                                             std::shared_ptr<UnifiedTranscriptionService> transcription,
+                                             std::shared_ptr<AudioFileService> audioFiles,
+                                             std::shared_ptr<ChunkedTranscriptionService> chunked,
+                                             SettingsReader settings, TranscriptionVocabulary vocabulary)
+    : StateNotifier<TranscriptionState>(TranscriptionState{})
+    , m_recording(std::move(recording))
+    , m_transcription(std::move(transcription))
+    , m_audioFiles(std::move(audioFiles))
+    , m_chunked(std::move(chunked))
+    , m_settings(std::move(settings))
+    , m_vocabulary(std::move(vocabulary))
+{
+    m_recordingListener =
+        m_recording->addListener([this](const RecordingState &recording) { _onRecordingState(recording); });
+}
+
+TranscriptionNotifier::~TranscriptionNotifier()
+{
+    if (m_recordingListener)
+        m_recording->removeListener(m_recordingListener);
+}
+
+void TranscriptionNotifier::dispose()
+{
+    if (m_recordingListener)
+        m_recording->removeListener(m_recordingListener);
+    m_recordingListener = 0;
+}
+
+void TranscriptionNotifier::_publish(TranscriptionState next)
+{
+    next.updatedAt = QDateTime::currentDateTime();
+    setState(std::move(next));
+}
+
+void TranscriptionNotifier::_onRecordingState(const RecordingState &recording)
+{
+    if (recording.status == RecordingStatus::recording) {
+        TranscriptionState next = state();
+        next.volumeLevel = recording.volumeLevel;
+        next.duration = recording.duration.value_or(std::chrono::milliseconds(0));
+        setState(std::move(next));
+    } else if (recording.status == RecordingStatus::error) {
+        TranscriptionState next = state();
+        next.status = Status::error;
+        next.errorMessage = recording.errorMessage.value_or(QStringLiteral("Recording error"));
+        next.isStreaming = false;
+        _publish(std::move(next));
+    }
+}
+
+QCoro::Task<> TranscriptionNotifier::startRecording()
+{
+    const auto self = shared_from_this();
+    m_autoDetectedDomain.reset();
+    std::exception_ptr failure;
+    try {
+        const SettingsState settings = m_settings();
+        if (settings.autoDetectDomain && m_vocabulary.suggestDomain) {
+            std::optional<QString> detectionError;
+            try {
+                QCoro::Task<std::optional<TranscriptionVocabulary::Suggestion>> asking =
+                    m_vocabulary.suggestDomain();
+                const auto suggestion = co_await asking;
+                if (suggestion && suggestion->suggestedDomain) {
+                    m_autoDetectedDomain = suggestion->suggestedDomain;
+                    AppLogger::info(QStringLiteral("Auto-detected domain: %1 (from %2)")
+                                        .arg(*suggestion->suggestedDomain, suggestion->appName));
+                }
+            } catch (...) {
+                detectionError = describeError(std::current_exception());
+            }
+            if (detectionError)
+                AppLogger::warning(QStringLiteral("Failed to auto-detect domain: ") + *detectionError);
+        }
+
+        TranscriptionState next = state();
+        next.status = Status::recording;
+        next.startedAt = QDateTime::currentDateTime();
+        next.volumeLevel = 0.0;
+        next.duration = std::chrono::milliseconds(0);
+        next.chunksCompleted = 0;
+        next.isStreaming = false;
+        next.transcribedText.reset();
+        next.errorMessage.reset();
+        next.partialText.reset();
+        next.estimatedTotalChunks.reset();
+        _publish(std::move(next));
+
+        QCoro::Task<> starting = m_recording->startRecording();
+        co_await starting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    TranscriptionState next = state();
+    next.status = Status::error;
+    next.errorMessage = describeError(failure);
+    _publish(std::move(next));
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<QString> TranscriptionNotifier::stopRecordingAndTranscribe()
+{
+    const auto self = shared_from_this();
+    AppLogger::info(QStringLiteral("TranscriptionNotifier: Stopping recording and transcribing (streaming: false)..."));
+    {
+        TranscriptionState next = state();
+        next.status = Status::transcribing;
+        _publish(std::move(next));
+    }
+    std::exception_ptr failure;
+    QString text;
+    try {
+        QCoro::Task<QString> stopping = m_recording->stopRecording();
+        const QString path = co_await stopping;
+        AppLogger::info(QStringLiteral("Got recording file: ") + path);
+
+        QCoro::Task<AudioFileResult> loading = m_audioFiles->loadAudioFileUnlimited(path);
+        const AudioFileResult audio = co_await loading;
+        AppLogger::info(QStringLiteral("Loaded audio file: %1s, %2 bytes")
+                            .arg(QString::number(audio.durationSeconds(), 'f', 1))
+                            .arg(audio.pcmData.size()));
+        QCoro::Task<QString> transcribing = _transcribeAudioFile(audio.pcmData, audio.duration, m_settings());
+        text = co_await transcribing;
+        AppLogger::info(QStringLiteral("Recording file saved: ") + path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return text;
+    const QString message = QStringLiteral("Transcription failed: ") + describeError(failure);
+    AppLogger::error(message);
+    TranscriptionState next = state();
+    next.status = Status::error;
+    next.errorMessage = message;
+    next.isStreaming = false;
+    _publish(std::move(next));
+    std::rethrow_exception(failure);
+}
+
+QString TranscriptionNotifier::domainIdFor(const SettingsState &settings) const
+{
+    return m_autoDetectedDomain.value_or(settings.selectedDomain);
+}
+
+QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm, std::chrono::milliseconds duration,
+                                                                 SettingsState settings)
+{
+    const auto self = shared_from_this();
+    const std::optional<QString> language = languageOf(settings);
+    if (m_autoDetectedDomain)
+        AppLogger::info(QStringLiteral("Using auto-detected domain: ") + *m_autoDetectedDomain);
+    const std::optional<QString> prompt =
+        m_vocabulary.initialPrompt ? m_vocabulary.initialPrompt(settings, domainIdFor(settings)) : std::nullopt;
+    if (prompt)
+        AppLogger::info(QStringLiteral("Using domain prompt (%1 chars)").arg(prompt->size()));
+    QElapsedTimer clock;
+    clock.start();
+    const TranscriptionQualitySettings quality = TranscriptionQualitySettings::fromSettingsState(settings);
+
+    QString text;
+    double confidence = 0.0;
+    std::optional<QString> detectedLanguage;
+    // The recogniser takes at most one run's worth of samples; anything
+    // longer goes through chunks, so no dictation is refused for its length.
+    if (pcm.size() > WhisperLimits::maxBytesPerRun) {
+        QCoro::Task<std::pair<QString, double>> chunking = _transcribeInChunks(pcm, prompt, language, quality);
+        const auto [merged, meanConfidence] = co_await chunking;
+        text = merged;
+        confidence = meanConfidence;
+    } else {
+        QCoro::Task<TranscriptionResult> recognising =
+            m_transcription->transcribe(pcm, duration.count(), prompt, language, quality);
+        const TranscriptionResult result = co_await recognising;
+        text = result.text;
+        confidence = result.confidence;
+        detectedLanguage = result.language;
+    }
+
+    text = _correct(TranscriptionCleaner::clean(text), settings);
+    const qint64 elapsed = clock.elapsed();
+    AppLogger::info(QStringLiteral("Transcription complete in %1ms: \"%2\"").arg(elapsed).arg(text));
+
+    TranscriptionState next = state();
+    next.status = Status::completed;
+    next.transcribedText = text;
+    next.confidence = confidence;
+    next.language = detectedLanguage;
+    next.transcriptionDurationMs = elapsed;
+    next.isStreaming = false;
+    _publish(std::move(next));
+    co_return text;
+}
+
+QCoro::Task<std::pair<QString, double>>
+TranscriptionNotifier::_transcribeInChunks(QByteArray pcm, std::optional<QString> prompt,
+                                           std::optional<QString> language, TranscriptionQualitySettings quality)
+{
+    const auto self = shared_from_this();
+    if (!m_chunked)
+        throw UnsupportedError(QStringLiteral("Audio longer than 30 seconds needs chunked transcription"));
+    QCoro::Task<ChunkingProgress> chunking =
+        m_chunked->transcribeWithChunking(pcm, prompt, language, quality, [](const ChunkingProgress &) {
+            return true;
+        });
+    const ChunkingProgress last = co_await chunking;
+    // An error record means no usable text: it must not pass for silence,
+    // or the recording would be treated as empty.
+    if (last.phase == ChunkingPhase::error)
+        throw AppException(last.errorMessage.value_or(QStringLiteral("Chunked transcription failed")));
+    co_return std::make_pair(last.partialText.value_or(QString()), last.aggregatedConfidence.value_or(0.0));
+}
+
+QString TranscriptionNotifier::_correct(const QString &text, const SettingsState &settings) const
+{
+    if (!settings.enableDomainCorrections || !m_vocabulary.applyCorrections)
+        return text;
+    return m_vocabulary.applyCorrections(text, domainIdFor(settings));
+}
+
+void TranscriptionNotifier::reset()
+{
+    setState(TranscriptionState{});
+}
+
+void TranscriptionNotifier::updateFromUpload(TranscriptionStatus status, std::optional<QString> errorMessage)
+{
+    TranscriptionState next = state();
+    next.status = status;
+    next.errorMessage = std::move(errorMessage);
+    if (status == Status::transcribing)
+        next.startedAt = QDateTime::currentDateTime();
+    _publish(std::move(next));
+}
+
+void TranscriptionNotifier::updateFromUploadResult(QString text, qint64 transcriptionDurationMs,
+                                                   std::optional<QString> language, double confidence)
+{
+    TranscriptionState next = state();
+    next.status = Status::completed;
+    next.transcribedText = std::move(text);
+    next.transcriptionDurationMs = transcriptionDurationMs;
+    next.language = std::move(language);
+    next.confidence = confidence;
+    _publish(std::move(next));
+}

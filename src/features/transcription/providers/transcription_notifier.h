@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/audio/audio_file_service.h"
+#include "core/transcription/chunked_transcription_service.h"
+#include "core/transcription/unified_transcription_service.h"
+#include "features/recording/providers/recording_notifier.h"
+#include "features/settings/models/settings_state.h"
+#include "features/transcription/models/transcription_state.h"
+#include "shared/registry/state_notifier.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the transcription takes from the user's vocabulary: the recogniser's
+// initial prompt, the domain's corrections and the domain suggested for the
+// application in front.
+struct TranscriptionVocabulary {
+    struct Suggestion {
+        QString appName;
+        std::optional<QString> suggestedDomain;
+    };
+
+    // The prompt for these settings and the domain id to use, or none.
+    std::function<std::optional<QString>(const SettingsState &, const QString &domainId)> initialPrompt;
+    // The text with the domain's corrections applied.
+    std::function<QString(const QString &text, const QString &domainId)> applyCorrections;
+    // The domain for the application in front; may be empty (no detection).
+    std::function<QCoro::Task<std::optional<Suggestion>>()> suggestDomain;
+};
+
+// A dictation from start to final text: drives the recording, reads the
+// finished file back, recognises it directly or in chunks, cleans and
+// corrects the text, and publishes every step as TranscriptionState. File
+// transcriptions report their progress into the same state. Create it with
+// std::make_shared: a running operation keeps it alive until it ends.
+class TranscriptionNotifier
+    : public StateNotifier<TranscriptionState>
+    , public std::enable_shared_from_this<TranscriptionNotifier> {
+public:
+    using SettingsReader = std::function<SettingsState()>;
+
+    TranscriptionNotifier(std::shared_ptr<RecordingNotifier> recording,
+                          std::shared_ptr<UnifiedTranscriptionService> transcription,
+                          std::shared_ptr<AudioFileService> audioFiles,
+                          std::shared_ptr<ChunkedTranscriptionService> chunked, SettingsReader settings,
+                          TranscriptionVocabulary vocabulary);
+    ~TranscriptionNotifier() override;
+
+    QCoro::Task<> startRecording();
+    // The final text, empty when nothing was said.
+    QCoro::Task<QString> stopRecordingAndTranscribe();
+    void reset();
+    void updateFromUpload(TranscriptionStatus status, std::optional<QString> errorMessage);
+    void updateFromUploadResult(QString text, qint64 transcriptionDurationMs, std::optional<QString> language,
+                                double confidence);
+    void dispose() override;
+
+    // The domain id the prompt and corrections use: the auto-detected one, else the setting.
+    QString domainIdFor(const SettingsState &settings) const;
+
+private:
+    void _publish(TranscriptionState next);
+    void _onRecordingState(const RecordingState &recording);
+    QCoro::Task<QString> _transcribeAudioFile(QByteArray pcm, std::chrono::milliseconds duration,
+                                              SettingsState settings);
+    QCoro::Task<std::pair<QString, double>> _transcribeInChunks(QByteArray pcm, std::optional<QString> prompt,
+                                                                std::optional<QString> language,
+                                                                TranscriptionQualitySettings quality);
+    QString _correct(const QString &text, const SettingsState &settings) const;
+
+    std::shared_ptr<RecordingNotifier> m_recording;
+    std::shared_ptr<UnifiedTranscriptionService> m_transcription;
+    std::shared_ptr<AudioFileService> m_audioFiles;
+    std::shared_ptr<ChunkedTranscriptionService> m_chunked;
+    SettingsReader m_settings;
+    TranscriptionVocabulary m_vocabulary;
+    std::optional<QString> m_autoDetectedDomain;
+    int m_recordingListener = 0;
+};

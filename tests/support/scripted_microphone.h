@@ -1,0 +1,54 @@
+#pragma once
+
+// A microphone that plays frames from a script, and a voice detector that
+// does nothing: the recording holder over them records what the test says.
+
+#include "core/audio/audio_recorder.h"
+#include "core/vad/voice_activity_detector.h"
+
+class ScriptedMicrophone : public AudioRecorder {
+public:
+    QString permission = QStringLiteral("authorized");
+    bool grantOnRequest = false;
+    QByteArray lastFrames; // delivered while stopping, before the answer
+    int stops = 0;
+    bool recording = false;
+    QByteArray captured;
+
+    void deliver(const QByteArray &frame)
+    {
+        captured += frame;
+        emit audioFrame(frame);
+    }
+    QCoro::Task<> start(AudioProcessingSettings) override
+    {
+        if (recording)
+            throw AudioRecorderException(QStringLiteral("Already recording"));
+        recording = true;
+        co_return;
+    }
+    QCoro::Task<QByteArray> stop() override
+    {
+        if (!recording)
+            throw AudioRecorderException(QStringLiteral("Not currently recording"));
+        ++stops;
+        recording = false;
+        if (!lastFrames.isEmpty())
+            deliver(lastFrames);
+        if (captured.size() < 3200)
+            throw AudioRecorderException(QStringLiteral("Unexpected error stopping recording"),
+                                         QStringLiteral("Audio too short"));
+        co_return captured;
+    }
+    // A copy: g++ 12 moves a member named in co_return out of the object.
+    QCoro::Task<QString> checkMicrophonePermission() override { co_return QString(permission); }
+    QCoro::Task<bool> requestMicrophonePermission() override { co_return grantOnRequest; }
+    bool isRecording() const override { return recording; }
+    QCoro::Task<> dispose() override { co_return; }
+};
+
+class NoDetector : public VoiceActivityDetector {
+public:
+    void reset() override {}
+    void dispose() override {}
+};
