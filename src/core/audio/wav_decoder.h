@@ -33,7 +33,7 @@ struct ConvertedPcm {
     QByteArray pcm;
 };
 
-ParsedWav parseWav(const QByteArray &bytes);
+ParsedWav parseWav(QByteArray bytes);
 ConvertedPcm convertToTarget(const QByteArray &bytes, int rate, int channels, int bits, bool isFloat);
 
 } // namespace WavDecoder

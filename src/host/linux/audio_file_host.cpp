@@ -84,50 +84,62 @@ AudioFileHost::Decoded AudioFileHost::decode(const QString &path, int targetSamp
     if (info.channels <= 0 || info.samplerate <= 0)
         return failure("DECODE_FAILED", QStringLiteral("Cannot decode %1: no audio stream").arg(path));
 
-    // Read in blocks and mix down as we go: the frame count of compressed
-    // formats is only an estimate, and this keeps one channel in memory.
-    std::vector<float> mono;
-    if (info.frames > 0 && info.frames < (qint64(1) << 31))
-        mono.reserve(size_t(info.frames));
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER; // the same file decodes to the same bytes
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t error = nullptr;
+    const std::unique_ptr<soxr, void (*)(soxr_t)> resampler(
+        soxr_create(info.samplerate, targetSampleRate, 1, &error, &io, &quality, nullptr), &soxr_delete);
+    if (error)
+        return failure("CONVERSION_FAILED",
+                       QStringLiteral("Cannot resample %1: %2").arg(path, QString::fromUtf8(error)));
+
+    // Read, mix down and resample block by block: the frame count of
+    // compressed formats is only an estimate, and only the result is kept.
     constexpr sf_count_t blockFrames = 8192;
+    const double ratio = double(targetSampleRate) / info.samplerate;
     std::vector<float> block(size_t(blockFrames) * size_t(info.channels));
+    std::vector<float> mono(static_cast<size_t>(blockFrames));
+    std::vector<qint16> out;
+    if (info.frames > 0 && info.frames < (qint64(1) << 31))
+        out.reserve(size_t(double(info.frames) * ratio) + 64);
+    std::vector<qint16> produced(size_t(std::ceil(blockFrames * ratio)) + 64);
+    bool decodedAny = false;
     for (;;) {
         const sf_count_t read = sf_readf_float(file.get(), block.data(), blockFrames);
-        if (read <= 0)
-            break;
         for (sf_count_t frame = 0; frame < read; ++frame) {
             double sum = 0.0;
             for (int c = 0; c < info.channels; ++c)
                 sum += block[size_t(frame * info.channels + c)];
-            mono.push_back(float(sum / info.channels));
+            mono[size_t(frame)] = float(sum / info.channels);
         }
+        decodedAny = decodedAny || read > 0;
+        // No more input: flush what the resampler still holds.
+        const float *input = read > 0 ? mono.data() : nullptr;
+        size_t used = 0;
+        size_t written = 0;
+        do {
+            error = soxr_process(resampler.get(), input, input ? size_t(read) : 0, &used, produced.data(),
+                                 produced.size(), &written);
+            out.insert(out.end(), produced.begin(), produced.begin() + qsizetype(written));
+        } while (!error && !input && written > 0);
+        if (error)
+            return failure("CONVERSION_FAILED",
+                           QStringLiteral("Cannot resample %1: %2").arg(path, QString::fromUtf8(error)));
+        if (read <= 0)
+            break;
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return failure(
             "DECODE_FAILED",
             QStringLiteral("Cannot decode %1: %2").arg(path, QString::fromUtf8(sf_strerror(file.get()))));
-    if (mono.empty())
-        return failure("DECODE_FAILED", QStringLiteral("No audio in %1").arg(path));
-
-    const size_t capacity = size_t(std::ceil(double(mono.size()) * targetSampleRate / info.samplerate)) + 64;
-    std::vector<qint16> out(capacity);
-    size_t produced = 0;
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
-    io.flags |= SOXR_NO_DITHER; // the same file decodes to the same bytes
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_error_t error =
-        soxr_oneshot(info.samplerate, targetSampleRate, 1, mono.data(), mono.size(), nullptr, out.data(),
-                     out.size(), &produced, &io, &quality, nullptr);
-    if (error)
-        return failure("CONVERSION_FAILED",
-                       QStringLiteral("Cannot resample %1: %2").arg(path, QString::fromUtf8(error)));
-    if (produced == 0)
+    if (!decodedAny || out.empty())
         return failure("DECODE_FAILED", QStringLiteral("No audio in %1").arg(path));
 
     Decoded decoded;
-    decoded.pcm.resize(qsizetype(produced) * 2);
+    decoded.pcm.resize(qsizetype(out.size()) * 2);
     auto *bytes = reinterpret_cast<uchar *>(decoded.pcm.data());
-    for (size_t i = 0; i < produced; ++i)
+    for (size_t i = 0; i < out.size(); ++i)
         qToLittleEndian<qint16>(out[i], bytes + i * 2);
     decoded.originalSampleRate = info.samplerate;
     decoded.originalChannels = info.channels;
