@@ -6,6 +6,8 @@
 #include "core/audio/audio_recorder.h"
 #include "core/vad/voice_activity_detector.h"
 
+#include <QtEndian>
+
 class ScriptedMicrophone : public AudioRecorder {
 public:
     QString permission = QStringLiteral("authorized");
@@ -52,3 +54,12 @@ public:
     void reset() override {}
     void dispose() override {}
 };
+
+// `samples` of a loud, non-repeating signal, as the microphone delivers it.
+inline QByteArray testSpeech(int samples)
+{
+    QByteArray pcm(samples * 2, '\0');
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(qint16((i * 37) % 16000 - 8000), pcm.data() + 2 * i);
+    return pcm;
+}

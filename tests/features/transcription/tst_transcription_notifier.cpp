@@ -34,14 +34,6 @@ public:
     int calculateChunkCount(const QByteArray &) const override { return 1; }
 };
 
-QByteArray speech(int samples)
-{
-    QByteArray pcm(samples * 2, '\0');
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16((i * 37) % 16000 - 8000), pcm.data() + 2 * i);
-    return pcm;
-}
-
 struct Fixture {
     QTemporaryDir folder;
     SettingsState settings;
@@ -86,7 +78,7 @@ struct Fixture {
     {
         QCoro::Task<> starting = notifier->startRecording();
         co_await starting;
-        const QByteArray pcm = speech(samples);
+        const QByteArray pcm = testSpeech(samples);
         for (qsizetype at = 0; at < pcm.size(); at += 3200)
             microphone->deliver(pcm.mid(at, 3200));
         QCoro::Task<QString> stopping = notifier->stopRecordingAndTranscribe();
@@ -132,7 +124,7 @@ void TestTranscriptionNotifier::dictationBecomesCleanedText()
     QVERIFY(!state.errorMessage);
     // The recogniser heard exactly what the microphone gave, read back from the kept file.
     QCOMPARE(f.whisper->audio.size(), 1);
-    QCOMPARE(f.whisper->audio.first(), speech(32000));
+    QCOMPARE(f.whisper->audio.first(), testSpeech(32000));
     QCOMPARE(f.whisper->languages.first(), std::nullopt); // "auto" detects
     QCOMPARE(f.recordings().size(), 1);
     QCOMPARE(f.chunking->audio.size(), 0);
@@ -283,7 +275,7 @@ void TestTranscriptionNotifier::mirrorsTheRecording()
 {
     Fixture f;
     awaitTask(f.notifier->startRecording());
-    f.microphone->deliver(speech(1600));
+    f.microphone->deliver(testSpeech(1600));
     emit f.microphone->volumeChanged(0.42);
     QCOMPARE(f.notifier->state().status, TranscriptionStatus::recording);
     QCOMPARE(f.notifier->state().volumeLevel, 0.42);
