@@ -8,6 +8,9 @@
 
 enum class ChunkingPhase { loading, chunking, transcribing, merging, completed, error };
 
+// "ChunkingPhase.transcribing"
+QString chunkingPhaseToString(ChunkingPhase phase);
+
 // Where a chunked transcription stands; the completed record carries the
 // merged text and the mean confidence.
 struct ChunkingProgress {
@@ -22,4 +25,10 @@ struct ChunkingProgress {
     std::optional<double> aggregatedConfidence;
 
     bool operator==(const ChunkingProgress &) const = default;
+    // ChunkingProgress(phase: ChunkingPhase.transcribing, currentChunk: 1, totalChunks: 3, progress: 0.35,
+    // partialText: ..., errorMessage: null, startedAt: <ISO time>, estimatedTimeRemaining: 1200ms,
+    // aggregatedConfidence: null)
+    QString toString() const;
 };
+
+size_t qHash(const ChunkingProgress &progress, size_t seed = 0);
