@@ -1,5 +1,6 @@
 #include "provider_initializer.h"
 
+#include "core/whisper/domain/domain_initializer.h"
 #include "shared/utils/app_config.h"
 #include "shared/utils/app_logger.h"
 
@@ -10,6 +11,7 @@ void initialize()
     // The log's threshold was fixed when it opened; this only affects what
     // later code reads from the configuration.
     AppConfig::instance().setEnvironment(Environment::development);
+    DomainInitializer::registerBuiltInDomains();
     AppLogger::info(QStringLiteral("Environment: ") +
                     environmentToString(AppConfig::instance().environment()));
 }

@@ -1,6 +1,7 @@
 #include "quillet_app_state.h"
 
 #include "app/main_window_preparation.h"
+#include "core/whisper/dictionary/dictionary_providers.h"
 #include "core/whisper/whisper_providers.h"
 #include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
@@ -47,6 +48,10 @@ void QuilletAppState::_installInterWindowHandler()
     actions.reloadSettings = [this]() -> QCoro::Task<> {
         auto settings = m_registry.read(settingsNotifierProvider.notifier);
         co_await settings->loadSettings();
+    };
+    actions.reloadDictionary = [this]() -> QCoro::Task<> {
+        auto dictionary = m_registry.read(dictionaryNotifierProvider.notifier);
+        co_await dictionary->reload();
     };
     m_interWindowHandler = std::make_unique<InterWindowHandler>(std::move(actions));
     m_interWindowHandler->install(m_interWindowMessenger);

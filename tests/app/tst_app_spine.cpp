@@ -8,8 +8,10 @@
 #include "app/multi_window.h"
 #include "app/quillet_app_state.h"
 #include "app/secondary_window_arguments.h"
+#include "core/whisper/dictionary/dictionary_providers.h"
 #include "core/whisper/whisper_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
+#include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "platform/macos/window_manager_macos.h"
 #include "shared/providers/app_providers.h"
@@ -117,6 +119,7 @@ private slots:
     void hotkeyChanged_data();
     void hotkeyChanged();
     void settingsChangedReloadsSettingsBeforeTheDictionary();
+    void settingsChangedBringsInTheOtherWindowsDictionary();
     void unknownInterWindowMethod();
     void senderLogsWhenTheMainWindowDoesNotAnswer();
 
@@ -289,6 +292,34 @@ void TestAppSpine::settingsChangedReloadsSettingsBeforeTheDictionary()
     awaitTask(InterWindowChannel::notifySettingsChanged(messenger));
 
     QCOMPARE(done, QStringList({"settings started", "settings loaded", "dictionary loaded"}));
+}
+
+void TestAppSpine::settingsChangedBringsInTheOtherWindowsDictionary()
+{
+    Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences)});
+    FakeWindowControl window;
+    ChannelMessenger interWindow;
+    QuilletAppState state(registry, window, interWindow);
+    state.setUp();
+    QVERIFY(registry.read(dictionaryNotifierProvider).isEmpty()); // built, loads at once
+    QTRY_VERIFY(registry.read(userDictionaryProvider)->isLoaded());
+    QTRY_COMPARE(registry.read(settingsNotifierProvider).selectedDomain, QStringLiteral("general"));
+
+    // The settings window stores a domain and a term through its own store.
+    auto settingsWindowStore = loadPreferences();
+    SettingsService settings(settingsWindowStore);
+    awaitTask(settings.saveSettings(
+        SettingsState{}.copyWith([](SettingsState &s) { s.selectedDomain = QStringLiteral("medical"); })));
+    UserDictionary dictionary(settingsWindowStore);
+    awaitTask(dictionary.addTerm(QStringLiteral("HIPAA"), QStringLiteral("medical")));
+
+    awaitTask(InterWindowChannel::notifySettingsChanged(interWindow));
+
+    QCOMPARE(registry.read(settingsNotifierProvider).selectedDomain, QStringLiteral("medical"));
+    QCOMPARE(
+        registry.read(dictionaryNotifierProvider.notifier)->buildPromptForDomain(QStringLiteral("medical")),
+        QStringLiteral("HIPAA"));
+    QCOMPARE(registry.read(dictionaryNotifierProvider).size(), 1);
 }
 
 void TestAppSpine::unknownInterWindowMethod()

@@ -1,0 +1,171 @@
+#include "user_dictionary.h"
+
+#include "shared/utils/app_exception.h"
+#include "shared/utils/app_logger.h"
+
+UserDictionary::UserDictionary(std::shared_ptr<QSettings> preferences)
+    : m_preferences(std::move(preferences))
+{}
+
+QCoro::Task<> UserDictionary::load()
+{
+    _load();
+    co_return;
+}
+
+QCoro::Task<> UserDictionary::reload()
+{
+    m_loaded = false;
+    _load();
+    co_return;
+}
+
+void UserDictionary::_load()
+{
+    if (m_loaded)
+        return;
+    try {
+        // The settings window may have written since: read the file again.
+        m_preferences->sync();
+        const QVariant stored = m_preferences->value(QLatin1String(preferencesKey));
+        if (stored.isValid()) {
+            if (stored.typeId() != QMetaType::QString)
+                throw AppException(QStringLiteral("The stored dictionary is not a text"));
+            const QString text = stored.toString();
+            if (!text.isEmpty()) {
+                m_entries = DictionaryJson::decode(text);
+                AppLogger::info(QStringLiteral("Loaded %1 user dictionary entries").arg(m_entries.size()));
+            }
+        }
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to load user dictionary"), error);
+        m_entries.clear();
+    }
+    m_loaded = true;
+}
+
+void UserDictionary::_save()
+{
+    try {
+        m_preferences->setValue(QLatin1String(preferencesKey), DictionaryJson::encode(m_entries, false));
+        m_preferences->sync();
+        if (m_preferences->status() != QSettings::NoError)
+            throw AppException(QStringLiteral("The preferences store did not take the write (%1)")
+                                   .arg(m_preferences->fileName()));
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to save user dictionary"), error);
+    }
+}
+
+int UserDictionary::_indexOf(const QString &term) const
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).hasTerm(term))
+            return i;
+    }
+    return -1;
+}
+
+QList<DictionaryEntry> UserDictionary::getEntriesForDomain(const QString &domainId) const
+{
+    QList<DictionaryEntry> entries;
+    for (const DictionaryEntry &entry : m_entries) {
+        if (entry.isEnabled && (!entry.domainId || *entry.domainId == domainId))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+QString UserDictionary::buildPromptForDomain(const QString &domainId) const
+{
+    QStringList parts;
+    for (const DictionaryEntry &entry : getEntriesForDomain(domainId)) {
+        parts.append(entry.term);
+        if (entry.phoneticHint && !entry.phoneticHint->isEmpty())
+            parts.append(*entry.phoneticHint);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QCoro::Task<> UserDictionary::addTerm(QString term, std::optional<QString> domainId,
+                                      std::optional<QString> phoneticHint)
+{
+    DictionaryEntry entry;
+    entry.term = term;
+    entry.phoneticHint = phoneticHint;
+    entry.domainId = domainId;
+    entry.isEnabled = true;
+    entry.createdAt = QDateTime::currentDateTime();
+    co_await addEntry(std::move(entry));
+}
+
+QCoro::Task<> UserDictionary::addEntry(DictionaryEntry entry)
+{
+    _load();
+    if (_indexOf(entry.term) >= 0) {
+        AppLogger::warning(QStringLiteral("Dictionary entry already exists: ") + entry.term);
+        co_return;
+    }
+    m_entries.append(entry);
+    _save();
+    AppLogger::info(QStringLiteral("Added dictionary entry: ") + entry.term);
+}
+
+QCoro::Task<> UserDictionary::removeEntry(QString term)
+{
+    _load();
+    m_entries.removeIf([&](const DictionaryEntry &entry) { return entry.hasTerm(term); });
+    _save();
+    AppLogger::info(QStringLiteral("Removed dictionary entry: ") + term);
+    co_return;
+}
+
+QCoro::Task<> UserDictionary::toggleEntry(QString term)
+{
+    _load();
+    const int index = _indexOf(term);
+    if (index < 0)
+        co_return;
+    m_entries[index] = m_entries.at(index).toggled();
+    _save();
+}
+
+QCoro::Task<> UserDictionary::clear()
+{
+    m_entries.clear();
+    _save();
+    AppLogger::info(QStringLiteral("Cleared user dictionary"));
+    co_return;
+}
+
+QCoro::Task<int> UserDictionary::importFromJson(QString text)
+{
+    _load();
+    // Read whole before anything is appended: nothing of a text that does
+    // not read is kept, in memory either, so the list stays what is stored.
+    QList<DictionaryEntry> imported;
+    bool readable = false;
+    try {
+        imported = DictionaryJson::decode(text);
+        readable = true;
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to import dictionary"), error);
+    }
+    if (!readable) // returned outside the handler (g++ 12 coroutine bugs)
+        co_return 0;
+    int added = 0;
+    for (const DictionaryEntry &entry : imported) {
+        if (_indexOf(entry.term) >= 0)
+            continue;
+        m_entries.append(entry);
+        ++added;
+    }
+    _save();
+    AppLogger::info(QStringLiteral("Imported %1 dictionary entries").arg(added));
+    co_return added;
+}
+
+QString UserDictionary::exportToJson() const
+{
+    return DictionaryJson::encode(m_entries, true);
+}
