@@ -2,6 +2,7 @@
 // composition of the recogniser's initial prompt and the domain suggestion
 // asked of the native host.
 
+#include "app/provider_initializer.h"
 #include "core/whisper/domain/domain_context_service.h"
 #include "core/whisper/domain/domain_corrections.h"
 #include "core/whisper/domain/domain_initializer.h"
@@ -76,7 +77,8 @@ private slots:
 
 void TestVocabularyDomains::initTestCase()
 {
-    DomainInitializer::registerBuiltInDomains();
+    // The start-up step of both windows registers the built-in domains.
+    ProviderInitializer::initialize();
     DomainRegistry::registerProvider(std::make_shared<const FixtureDomain>());
 }
 
