@@ -268,6 +268,19 @@ void TestUserDictionary::changesAreStoredAndReadBack()
                                    entry(QStringLiteral("HIPAA"), std::nullopt, QStringLiteral("medical"))}));
     QVERIFY(log.contains(QStringLiteral("Loaded 3 user dictionary entries"), LogLevel::info));
 
+    // Text the preferences file format treats specially comes back as it was.
+    const QString awkward = QStringLiteral("Caf\u00e9; \"x\", a\\b = [c]\n#d");
+    {
+        UserDictionary writer(openStore());
+        awaitTask(writer.addTerm(awkward, QStringLiteral("software"), QStringLiteral(" , ")));
+        awaitTask(writer.removeEntry(awkward.toUpper()));
+        awaitTask(writer.addTerm(awkward, QStringLiteral("software"), QStringLiteral(" , ")));
+    }
+    UserDictionary rereader(openStore());
+    awaitTask(rereader.load());
+    QCOMPARE(rereader.entries().last(), entry(awkward, QStringLiteral(" , "), QStringLiteral("software")));
+    awaitTask(rereader.removeEntry(awkward));
+
     // The first change loads the stored list before it appends.
     UserDictionary another(openStore());
     awaitTask(another.addTerm(QStringLiteral("Figma")));
