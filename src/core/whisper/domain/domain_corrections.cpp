@@ -23,7 +23,8 @@ QString apply(const QString &text, const QString &domainId)
         ++applied;
     }
     if (applied > 0)
-        AppLogger::info(QStringLiteral("Applied %1 domain corrections for %2").arg(applied).arg(domainId));
+        AppLogger::info(
+            QStringLiteral("Applied %1 domain corrections for %2").arg(QString::number(applied), domainId));
     return corrected;
 }
 

@@ -33,9 +33,7 @@ std::optional<QString> build(const QString &domainId, const QString &dictionaryP
         const qsizetype cut = prompt.at(maxLength - 1).isHighSurrogate() ? maxLength - 1 : maxLength;
         prompt.truncate(cut);
         AppLogger::warning(QStringLiteral("%1Initial prompt truncated from %2 to %3 chars")
-                               .arg(logPrefix)
-                               .arg(original)
-                               .arg(maxLength));
+                               .arg(logPrefix, QString::number(original), QString::number(maxLength)));
     }
     return prompt;
 }
