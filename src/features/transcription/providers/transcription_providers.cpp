@@ -2,9 +2,41 @@
 
 #include "core/audio/audio_file_providers.h"
 #include "core/transcription/chunked_transcription_providers.h"
+#include "core/whisper/dictionary/dictionary_providers.h"
+#include "core/whisper/domain/domain_context_service.h"
+#include "core/whisper/domain/domain_corrections.h"
+#include "core/whisper/domain/initial_prompt_builder.h"
 #include "core/whisper/whisper_providers.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
+
+namespace {
+
+// The user's vocabulary as the transcription uses it: the domain prompt, the
+// dictionary's terms and the custom prompt; the domain's corrections; the
+// domain of the application in front.
+TranscriptionVocabulary vocabularyOf(Ref reader)
+{
+    TranscriptionVocabulary vocabulary;
+    vocabulary.initialPrompt = [reader](const SettingsState &settings, const QString &domainId) mutable {
+        const auto dictionary = reader.read(dictionaryNotifierProvider.notifier);
+        return InitialPromptBuilder::build(domainId, dictionary->buildPromptForDomain(domainId),
+                                           settings.customPrompt);
+    };
+    vocabulary.applyCorrections = &DomainCorrections::apply;
+    vocabulary.suggestDomain = []() -> QCoro::Task<std::optional<TranscriptionVocabulary::Suggestion>> {
+        QCoro::Task<std::optional<DomainSuggestion>> asking =
+            DomainContextService::instance().getCurrentDomainSuggestion();
+        const std::optional<DomainSuggestion> suggestion = co_await asking;
+        if (!suggestion)
+            co_return std::nullopt;
+        co_return TranscriptionVocabulary::Suggestion{suggestion->appName.value_or(QStringLiteral("null")),
+                                                      suggestion->suggestedDomain};
+    };
+    return vocabulary;
+}
+
+} // namespace
 
 const NotifierProvider<TranscriptionNotifier> transcriptionNotifierProvider{
     "transcriptionNotifierProvider", [](Ref &ref) {
@@ -13,5 +45,5 @@ const NotifierProvider<TranscriptionNotifier> transcriptionNotifierProvider{
             ref.watch(recordingNotifierProvider.notifier), ref.watch(unifiedTranscriptionServiceProvider),
             ref.watch(audioFileServiceProvider), ref.watch(chunkedTranscriptionServiceProvider),
             [settings]() mutable { return settings.read(settingsNotifierProvider.notifier)->state(); },
-            TranscriptionVocabulary{});
+            vocabularyOf(ref));
     }};
