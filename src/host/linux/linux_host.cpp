@@ -5,6 +5,7 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_menuBar(new MenuBarHost(this))
     , m_audio(new AudioCaptureHost(this))
     , m_audioFiles(new AudioFileHost(this))
+    , m_mainWindow(new MainWindowHost(this))
 {}
 
 LinuxHost::~LinuxHost()
@@ -19,6 +20,7 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_menuBar->install(messenger);
     m_audio->install(messenger);
     m_audioFiles->install(messenger);
+    m_mainWindow->install(messenger);
 }
 
 void LinuxHost::uninstall()
@@ -26,5 +28,6 @@ void LinuxHost::uninstall()
     m_menuBar->uninstall();
     m_audio->uninstall();
     m_audioFiles->uninstall();
+    m_mainWindow->uninstall();
     m_messenger = nullptr;
 }

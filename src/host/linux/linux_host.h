@@ -2,6 +2,7 @@
 
 #include "audio_capture_host.h"
 #include "audio_file_host.h"
+#include "main_window_host.h"
 #include "menu_bar_host.h"
 
 #include "platform/channels/channel_messenger.h"
@@ -27,10 +28,12 @@ public:
     MenuBarHost &menuBar() { return *m_menuBar; }
     AudioCaptureHost &audio() { return *m_audio; }
     AudioFileHost &audioFiles() { return *m_audioFiles; }
+    MainWindowHost &mainWindow() { return *m_mainWindow; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
     MenuBarHost *m_menuBar;
     AudioCaptureHost *m_audio;
     AudioFileHost *m_audioFiles;
+    MainWindowHost *m_mainWindow;
 };
