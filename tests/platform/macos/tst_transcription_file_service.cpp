@@ -392,7 +392,9 @@ void TestTranscriptionFileService::rename()
 
     QString renamed;
     QCOMPARE(errorOf([&]() -> QCoro::Task<> {
-                 renamed = co_await service->renameTranscription(original, newName);
+                 // g++ 12: the task in its own statement, not inside the co_await.
+                 QCoro::Task<QString> renaming = service->renameTranscription(original, newName);
+                 renamed = co_await renaming;
              }()),
              error);
     if (expectedName.isEmpty()) {
