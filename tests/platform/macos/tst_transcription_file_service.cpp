@@ -132,10 +132,10 @@ void TestTranscriptionFileService::savedFileBytes_data()
                       "Source: recording_2025-03-07T09.04.12.wav\n\n---\n\nHello world.\n");
     QTest::newRow("upload with both, colon and spaces in the name")
         << "Text"
-        << "My Talk: Part 1.m4a" << TranscriptionFileSource::fileUpload << std::optional<double>(5.0)
-        << std::optional<double>(0.874) << "Files/My-Talk_-Part-1_2025-03-07_09-05.txt"
+        << "My Talk: Take 1.m4a" << TranscriptionFileSource::fileUpload << std::optional<double>(5.0)
+        << std::optional<double>(0.874) << "Files/My-Talk_-Take-1_2025-03-07_09-05.txt"
         << QByteArray(
-               "# Transcription\nDate: 2025-03-07 09:05:04\nType: File Upload\nSource: My Talk: Part 1.m4a\n"
+               "# Transcription\nDate: 2025-03-07 09:05:04\nType: File Upload\nSource: My Talk: Take 1.m4a\n"
                "Duration: 5.0s\nConfidence: 87%\n\n---\n\nText\n");
     QTest::newRow("one decimal, half a percent rounds up")
         << "x"
@@ -445,13 +445,13 @@ void TestTranscriptionFileService::displayParser_data()
     QTest::addColumn<QString>("body");
 
     QTest::newRow("saved file") << QString::fromUtf8(TranscriptionFormat::buildContent(
-                                                         "Hello.\nSecond line.", "My Talk: Part 1.m4a",
+                                                         "Hello.\nSecond line.", "My Talk: Take 1.m4a",
                                                          TranscriptionFileSource::fileUpload, saveTime, 5.0,
                                                          0.874)
                                                          .toUtf8())
                                 << Header{{"Date", "2025-03-07 09:05:04"},
                                           {"Type", "File Upload"},
-                                          {"Source", "My Talk: Part 1.m4a"},
+                                          {"Source", "My Talk: Take 1.m4a"},
                                           {"Duration", "5.0s"},
                                           {"Confidence", "87%"}}
                                 << "Hello.\nSecond line.";
