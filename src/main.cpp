@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
     host.install(ChannelMessenger::instance());
 
     AppEntry entry;
+    QObject::connect(&entry, &AppEntry::mainWindowCreated, &host.mainWindow(), &MainWindowHost::setWindow);
     QTimer::singleShot(0, &entry, [&entry] { entry.start(QCoreApplication::arguments().mid(1)); });
     const int status = QApplication::exec();
     AppLogger::shutdown();

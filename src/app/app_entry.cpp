@@ -50,6 +50,7 @@ QCoro::Task<> AppEntry::runMain()
         QCoreApplication::exit(1);
         co_return;
     }
+    emit mainWindowCreated(window);
     m_mainWindowControl = std::make_unique<QuickWindowControl>(window);
     co_await prepareMainWindow(*m_mainWindowControl);
 

@@ -34,6 +34,11 @@ public:
         return m_settingsWindows;
     }
 
+signals:
+    // The main window exists (not yet prepared); the host needs it to say
+    // whether it is on screen.
+    void mainWindowCreated(QQuickWindow *window);
+
 private:
     DesktopColorScheme m_desktop;
     std::unique_ptr<QQmlApplicationEngine> m_mainEngine;

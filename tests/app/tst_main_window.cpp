@@ -5,6 +5,8 @@
 #include "app/app_entry.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
+#include "platform/macos/main_window_macos.h"
+#include "support/await_task.h"
 
 #include <QElapsedTimer>
 #include <QQuickStyle>
@@ -25,6 +27,7 @@ void TestMainWindow::startsPreparedAndQuitsThroughTheMenu()
     LinuxHost host;
     host.install(ChannelMessenger::instance());
     AppEntry entry;
+    connect(&entry, &AppEntry::mainWindowCreated, &host.mainWindow(), &MainWindowHost::setWindow);
 
     entry.start({});
 
@@ -41,6 +44,8 @@ void TestMainWindow::startsPreparedAndQuitsThroughTheMenu()
     QCOMPARE(main->maximumSize(), QSize(500, 165));
     const QPoint topLeft = main->screen()->availableGeometry().topLeft();
     QTRY_COMPARE(main->framePosition(), topLeft);
+    // The host was handed this window: a dictation started now needs no indicator.
+    QVERIFY(awaitTask(MainWindowMacOS().isVisibleToUser()));
 
     // Quit as the tray menu would: the answer comes after the whole sequence,
     // and the host then ends the event loop.

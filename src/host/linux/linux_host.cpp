@@ -6,6 +6,7 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_audio(new AudioCaptureHost(this))
     , m_audioFiles(new AudioFileHost(this))
     , m_domainContext(new DomainContextHost(this))
+    , m_mainWindow(new MainWindowHost(this))
 {}
 
 LinuxHost::~LinuxHost()
@@ -21,6 +22,7 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_audio->install(messenger);
     m_audioFiles->install(messenger);
     m_domainContext->install(messenger);
+    m_mainWindow->install(messenger);
 }
 
 void LinuxHost::uninstall()
@@ -29,5 +31,6 @@ void LinuxHost::uninstall()
     m_audio->uninstall();
     m_audioFiles->uninstall();
     m_domainContext->uninstall();
+    m_mainWindow->uninstall();
     m_messenger = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "audio_capture_host.h"
 #include "audio_file_host.h"
 #include "domain_context_host.h"
+#include "main_window_host.h"
 #include "menu_bar_host.h"
 
 #include "platform/channels/channel_messenger.h"
@@ -29,6 +30,7 @@ public:
     AudioCaptureHost &audio() { return *m_audio; }
     AudioFileHost &audioFiles() { return *m_audioFiles; }
     DomainContextHost &domainContext() { return *m_domainContext; }
+    MainWindowHost &mainWindow() { return *m_mainWindow; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
@@ -36,4 +38,5 @@ private:
     AudioCaptureHost *m_audio;
     AudioFileHost *m_audioFiles;
     DomainContextHost *m_domainContext;
+    MainWindowHost *m_mainWindow;
 };

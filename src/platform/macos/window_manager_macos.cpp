@@ -51,14 +51,21 @@ QCoro::Task<> WindowManagerMacOS::openSettingsWindow()
         co_return;
     }
     AppLogger::info(QStringLiteral("Creating a new settings window"));
+    // g++ 12: the task is built outside the co_await, and the failure is
+    // rethrown after the catch block, not inside it.
+    std::exception_ptr failure;
     try {
-        const int id = co_await m_windows.createWindow(QString::fromLatin1(settingsArgument));
+        QCoro::Task<int> creating = m_windows.createWindow(QString::fromLatin1(settingsArgument));
+        const int id = co_await creating;
         m_settingsWindowId = id;
         AppLogger::info(QStringLiteral("Settings window created with id: %1").arg(id));
-    } catch (const std::exception &error) {
-        AppLogger::error(QStringLiteral("Failed to create settings window: ") + *LoggedError(error).text());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        AppLogger::error(QStringLiteral("Failed to create settings window: ") + describeError(failure));
         m_settingsWindowId.reset();
-        throw;
+        std::rethrow_exception(failure);
     }
 }
 

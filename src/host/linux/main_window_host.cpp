@@ -1,0 +1,29 @@
+#include "main_window_host.h"
+
+MainWindowHost::MainWindowHost(QObject *parent)
+    : HostChannel(channelName, parent)
+{}
+
+MainWindowHost::~MainWindowHost() = default;
+
+void MainWindowHost::setWindow(QWindow *window)
+{
+    m_window = window;
+}
+
+bool MainWindowHost::isVisibleToUser() const
+{
+    if (!m_window || !m_window->isVisible())
+        return false;
+    const QWindow::Visibility visibility = m_window->visibility();
+    if (visibility == QWindow::Hidden || visibility == QWindow::Minimized)
+        return false;
+    return m_window->isExposed();
+}
+
+QCoro::Task<QVariant> MainWindowHost::handleCall(MethodCall call)
+{
+    if (call.method == QLatin1String("isVisibleToUser"))
+        co_return isVisibleToUser();
+    throw MissingPluginException(call.method, channelName);
+}
