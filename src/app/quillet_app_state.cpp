@@ -57,7 +57,7 @@ void QuilletAppState::_installInterWindowHandler()
     m_interWindowHandler->install(m_interWindowMessenger);
 }
 
-std::shared_ptr<MenuBarManagerMacOS> QuilletAppState::_menuBar()
+std::shared_ptr<MenuBarManager> QuilletAppState::_menuBar()
 {
     try {
         return m_registry.read(menuBarManagerProvider);
@@ -72,7 +72,7 @@ void QuilletAppState::_installMenuBarHandlers()
     auto menuBar = _menuBar();
     if (!menuBar)
         return;
-    MenuBarManagerMacOS::Callbacks callbacks;
+    MenuBarManager::Callbacks callbacks;
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onOpenSettings = [this] { _openSettings(); };

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class MenuBarManagerMacOS;
+class MenuBarManager;
 
 // The root application state of the main window: after the first frame it
 // wires the inter-window channel, the status-bar menu's commands and the
@@ -50,7 +50,7 @@ private:
     void _listenToExpandedView();
     void _expand();
     void _collapse();
-    std::shared_ptr<MenuBarManagerMacOS> _menuBar();
+    std::shared_ptr<MenuBarManager> _menuBar();
 
     Registry &m_registry;
     WindowControl &m_window;

@@ -1,5 +1,7 @@
 #include "linux_host.h"
 
+#include <QApplication>
+
 LinuxHost::LinuxHost(QObject *parent)
     : QObject(parent)
     , m_menuBar(new MenuBarHost(this))
@@ -8,10 +10,23 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_domainContext(new DomainContextHost(this))
     , m_mainWindow(new MainWindowHost(this))
 {}
+    , m_indicator(new FloatingIndicatorHost(this))
+    , m_indicatorEvents(new EscapeKeyEventsHost(this))
+{
+    connect(m_indicator, &FloatingIndicatorHost::panelClicked, m_indicatorEvents,
+            [events = m_indicatorEvents] { events->send(EscapeKeyEventsHost::panelClicked); });
+    connect(m_indicator, &FloatingIndicatorHost::escapePressed, m_indicatorEvents,
+            [events = m_indicatorEvents] { events->send(EscapeKeyEventsHost::escapePressed); });
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        m_tray = new TrayMenu(*m_menuBar, this);
+}
 
 LinuxHost::~LinuxHost()
 {
     uninstall();
+    // The menu refers to the menu-bar channel: it goes first.
+    delete m_tray;
+    m_tray = nullptr;
 }
 
 void LinuxHost::install(ChannelMessenger &messenger)
@@ -23,6 +38,8 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_audioFiles->install(messenger);
     m_domainContext->install(messenger);
     m_mainWindow->install(messenger);
+    m_indicator->install(messenger);
+    m_indicatorEvents->install(messenger);
 }
 
 void LinuxHost::uninstall()
@@ -32,5 +49,7 @@ void LinuxHost::uninstall()
     m_audioFiles->uninstall();
     m_domainContext->uninstall();
     m_mainWindow->uninstall();
+    m_indicator->uninstall();
+    m_indicatorEvents->uninstall();
     m_messenger = nullptr;
 }

@@ -4,7 +4,10 @@
 #include "audio_file_host.h"
 #include "domain_context_host.h"
 #include "main_window_host.h"
+#include "escape_key_events_host.h"
+#include "floating_indicator_host.h"
 #include "menu_bar_host.h"
+#include "tray_menu.h"
 
 #include "platform/channels/channel_messenger.h"
 
@@ -31,6 +34,10 @@ public:
     AudioFileHost &audioFiles() { return *m_audioFiles; }
     DomainContextHost &domainContext() { return *m_domainContext; }
     MainWindowHost &mainWindow() { return *m_mainWindow; }
+    FloatingIndicatorHost &indicator() { return *m_indicator; }
+    EscapeKeyEventsHost &indicatorEvents() { return *m_indicatorEvents; }
+    // Null without a QApplication (the tray menu needs widgets).
+    TrayMenu *tray() { return m_tray; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
@@ -39,4 +46,7 @@ private:
     AudioFileHost *m_audioFiles;
     DomainContextHost *m_domainContext;
     MainWindowHost *m_mainWindow;
+    FloatingIndicatorHost *m_indicator;
+    EscapeKeyEventsHost *m_indicatorEvents;
+    TrayMenu *m_tray = nullptr;
 };

@@ -1,4 +1,8 @@
 #include "menu_bar_provider.h"
 
-const Provider<std::shared_ptr<MenuBarManagerMacOS>> menuBarManagerProvider{
-    "menuBarManagerProvider", [](Ref &) { return std::make_shared<MenuBarManagerMacOS>(); }};
+#include "platform/macos/menu_bar_manager_macos.h"
+
+const Provider<std::shared_ptr<MenuBarManager>> menuBarManagerProvider{
+    "menuBarManagerProvider", [](Ref &) -> std::shared_ptr<MenuBarManager> {
+        return std::make_shared<MenuBarManagerMacOS>();
+    }};

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/macos/menu_bar_manager_macos.h"
+#include "core/window/menu_bar_manager.h"
 #include "shared/registry/registry.h"
 
 #include <memory>
 
 // May yield no manager (a host without a status-bar menu); this build always has one.
-extern const Provider<std::shared_ptr<MenuBarManagerMacOS>> menuBarManagerProvider;
+extern const Provider<std::shared_ptr<MenuBarManager>> menuBarManagerProvider;

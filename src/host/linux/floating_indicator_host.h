@@ -1,0 +1,45 @@
+#pragma once
+
+#include "host/linux/escape_key_grab.h"
+#include "host/linux/host_channel.h"
+#include "host/linux/indicator_panel.h"
+
+#include <QObject>
+#include <QString>
+
+// The host's side of "com.quillet.macos/floating_indicator": shows and hides
+// the indicator panel, feeds it levels and the hotkey. While the panel is up
+// Escape is watched desktop-wide; clicks and Escape presses are signalled
+// (LinuxHost forwards them on the event channel).
+//
+// "updateVolume" while the panel is hidden fails with a platform error whose
+// message says "not visible": the application expects that when it hid the
+// panel while levels were still on their way.
+class FloatingIndicatorHost : public HostChannel {
+    Q_OBJECT
+
+public:
+    static inline const QString channelName = QStringLiteral("com.quillet.macos/floating_indicator");
+
+    explicit FloatingIndicatorHost(QObject *parent = nullptr);
+    ~FloatingIndicatorHost() override;
+
+    IndicatorPanel &panel() { return m_panel; }
+    const EscapeKeyGrab &escapeKey() const { return m_escape; }
+
+signals:
+    void panelClicked();
+    void escapePressed();
+
+protected:
+    QCoro::Task<QVariant> handleCall(MethodCall call) override;
+
+private:
+    QVariant _handle(const MethodCall &call);
+    bool _show();
+    void _hide();
+    static QVariantMap _argumentMap(const MethodCall &call);
+
+    IndicatorPanel m_panel;
+    EscapeKeyGrab m_escape;
+};

@@ -1,0 +1,129 @@
+#include "indicator_panel.h"
+
+#include "shared/utils/app_logger.h"
+#include "shared/utils/hotkey_format.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+IndicatorPanel::IndicatorPanel(QObject *parent)
+    : QObject(parent)
+    , m_bars(barCount, 0.0)
+{
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &IndicatorPanel::_updateElapsed);
+}
+
+IndicatorPanel::~IndicatorPanel()
+{
+    delete m_window.data();
+}
+
+bool IndicatorPanel::_build()
+{
+    if (m_window)
+        return true;
+    m_engine = std::make_unique<QQmlEngine>();
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/quillet/host/IndicatorPanel.qml")));
+    QObject *built = component.createWithInitialProperties(
+        {{QStringLiteral("indicator"), QVariant::fromValue<QObject *>(this)}});
+    m_window = qobject_cast<QQuickWindow *>(built);
+    if (!m_window) {
+        AppLogger::error(QStringLiteral("The floating indicator could not be built: ") + component.errorString());
+        delete built;
+        return false;
+    }
+    return true;
+}
+
+bool IndicatorPanel::showTopCenter()
+{
+    if (!_build())
+        return false;
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    if (!m_window->isVisible()) {
+        m_bars = QList<qreal>(barCount, 0.0);
+        emit barsChanged();
+        m_shownFor.start();
+        _updateElapsed();
+        m_clock.start();
+    }
+    const QRect area = screen->availableGeometry();
+    m_window->setScreen(screen);
+    m_window->setPosition(area.x() + (area.width() - m_window->width()) / 2, area.y() + topMargin);
+    m_window->show();
+    return true;
+}
+
+void IndicatorPanel::hide()
+{
+    m_clock.stop();
+    if (m_window)
+        m_window->hide();
+}
+
+bool IndicatorPanel::isVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void IndicatorPanel::setHotkey(const QString &hotkey)
+{
+    const QString text = HotkeyFormat::formatHotkeyForDisplay(hotkey);
+    if (text == m_hotkeyText)
+        return;
+    m_hotkeyText = text;
+    emit hotkeyTextChanged();
+}
+
+qreal IndicatorPanel::barHeight(double level)
+{
+    if (!std::isfinite(level) || level <= 0)
+        return 0;
+    return std::min(1.0, std::sqrt(level) * 1.6);
+}
+
+void IndicatorPanel::addLevels(const QList<double> &levels)
+{
+    if (levels.isEmpty())
+        return;
+    for (double level : levels)
+        m_bars.append(barHeight(level));
+    m_bars = m_bars.mid(m_bars.size() - barCount);
+    emit barsChanged();
+}
+
+QString IndicatorPanel::formatElapsed(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = (seconds / 60) % 60;
+    const qint64 rest = seconds % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+void IndicatorPanel::_updateElapsed()
+{
+    const QString text = formatElapsed(m_shownFor.isValid() ? m_shownFor.elapsed() / 1000 : 0);
+    if (text == m_elapsedText)
+        return;
+    m_elapsedText = text;
+    emit elapsedTextChanged();
+}
+
+void IndicatorPanel::click()
+{
+    emit clicked();
+}

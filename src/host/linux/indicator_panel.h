@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class QQmlEngine;
+
+// The floating recording indicator itself: a small frameless panel at the top
+// centre of the screen, above other windows, that never takes the focus. It
+// shows the time since it appeared, the most recent input levels as bars and
+// the hotkey that stops the dictation; a click on it is reported.
+// The window is built from QML on first show.
+class IndicatorPanel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<qreal> bars READ bars NOTIFY barsChanged)
+    Q_PROPERTY(QString hotkeyText READ hotkeyText NOTIFY hotkeyTextChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedTextChanged)
+
+public:
+    // Bars shown, newest on the right.
+    static constexpr int barCount = 24;
+    // Gap between the panel and the top of the screen's usable area.
+    static constexpr int topMargin = 8;
+
+    explicit IndicatorPanel(QObject *parent = nullptr);
+    ~IndicatorPanel() override;
+
+    // False when the window cannot be built (no display).
+    bool showTopCenter();
+    void hide();
+    bool isVisible() const;
+
+    // Hotkey text as the application stores it ("option+space").
+    void setHotkey(const QString &hotkey);
+    // Levels 0 (silence) to 1 (full scale); each becomes the newest bar.
+    void addLevels(const QList<double> &levels);
+
+    // Bar height 0 to 1 for a level: quiet speech still shows clearly.
+    static qreal barHeight(double level);
+    // "0:07", "12:30", "1:02:03".
+    static QString formatElapsed(qint64 seconds);
+
+    QList<qreal> bars() const { return m_bars; }
+    QString hotkeyText() const { return m_hotkeyText; }
+    QString elapsedText() const { return m_elapsedText; }
+    // Null until first shown.
+    QQuickWindow *window() const { return m_window; }
+
+    // From the panel's QML.
+    Q_INVOKABLE void click();
+
+signals:
+    void clicked();
+    void barsChanged();
+    void hotkeyTextChanged();
+    void elapsedTextChanged();
+
+private:
+    bool _build();
+    void _updateElapsed();
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    QList<qreal> m_bars;
+    QString m_hotkeyText;
+    QString m_elapsedText = QStringLiteral("0:00");
+    QElapsedTimer m_shownFor;
+    QTimer m_clock;
+};

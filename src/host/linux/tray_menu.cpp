@@ -1,0 +1,128 @@
+#include "tray_menu.h"
+
+#include "host/linux/tray_icon_image.h"
+#include "shared/utils/app_logger.h"
+#include "shared/utils/hotkey_format.h"
+
+#include <QCursor>
+
+namespace {
+
+struct StatusWord {
+    const char *word;
+    const char *text;
+};
+
+constexpr StatusWord statusWords[] = {
+    {"idle", "Idle"},
+    {"recording", "Recording"},
+    {"processing", "Processing"},
+    {"error", "Error"},
+};
+
+} // namespace
+
+const TrayMenu::Command TrayMenu::commands[8] = {
+    {"onStartRecording", "Start Recording"},
+    {"onStopRecording", "Stop Recording"},
+    {"onLiveRecording", "Live Recording…"},
+    {"onTranscribeFile", "Transcribe File…"},
+    {"onOpenSettings", "Settings…"},
+    {"onCheckForUpdates", "Check for Updates…"},
+    {"onOpenAbout", "About Quillet"},
+    {"onRequestQuit", "Quit Quillet"},
+};
+
+TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
+    : QObject(parent)
+    , m_menuBar(menuBar)
+    , m_menu(std::make_unique<QMenu>())
+    , m_icon(std::make_unique<QSystemTrayIcon>())
+{
+    _build();
+    _refresh();
+    connect(&m_menuBar, &MenuBarHost::stateChanged, this, &TrayMenu::_refresh);
+    m_icon->setContextMenu(m_menu.get());
+    // A left click opens the menu as well: the icon has nothing else to do.
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        AppLogger::warning(QStringLiteral("No system tray on this desktop: the status-bar menu is not shown"));
+    m_icon->show();
+}
+
+TrayMenu::~TrayMenu()
+{
+    m_icon->hide();
+}
+
+void TrayMenu::_build()
+{
+    m_status = m_menu->addAction(QString());
+    m_model = m_menu->addAction(QString());
+    m_hotkey = m_menu->addAction(QString());
+    for (QAction *line : {m_status, m_model, m_hotkey})
+        line->setEnabled(false);
+    for (int i = 0; i < 8; ++i) {
+        const QString method = QString::fromLatin1(commands[i].method);
+        // Recording, files, windows, quit: one group each.
+        if (i == 0 || i == 4 || i == 7)
+            m_menu->addSeparator();
+        QAction *action = m_menu->addAction(QString::fromUtf8(commands[i].label));
+        action->setObjectName(method);
+        connect(action, &QAction::triggered, this, [this, method] { m_menuBar.sendCommand(method); });
+    }
+}
+
+QAction *TrayMenu::action(const QString &method) const
+{
+    return m_menu->findChild<QAction *>(method, Qt::FindDirectChildrenOnly);
+}
+
+QString TrayMenu::statusText(const std::optional<QString> &status)
+{
+    const QString word = status.value_or(QStringLiteral("idle"));
+    for (const StatusWord &entry : statusWords) {
+        if (word == QLatin1String(entry.word))
+            return QStringLiteral("Status: ") + QLatin1String(entry.text);
+    }
+    return QStringLiteral("Status: ") + word;
+}
+
+QString TrayMenu::modelText(const std::optional<bool> &loaded, const std::optional<QString> &modelName)
+{
+    if (!loaded.value_or(false))
+        return QStringLiteral("Model: not loaded");
+    if (!modelName || modelName->isEmpty())
+        return QStringLiteral("Model: loaded");
+    return QStringLiteral("Model: ") + *modelName;
+}
+
+QString TrayMenu::hotkeyText(const std::optional<QString> &hotkey)
+{
+    if (!hotkey || hotkey->isEmpty())
+        return QStringLiteral("Hotkey: not set");
+    return QStringLiteral("Hotkey: ") + HotkeyFormat::formatHotkeyForDisplay(*hotkey);
+}
+
+void TrayMenu::_refresh()
+{
+    const MenuBarHostState &state = m_menuBar.state();
+    const QString status = state.status.value_or(QStringLiteral("idle"));
+    m_status->setText(statusText(state.status));
+    m_model->setText(modelText(state.modelLoaded, state.modelName));
+    m_hotkey->setText(hotkeyText(state.hotkey));
+
+    const bool recording = status == QLatin1String("recording");
+    const bool busy = recording || status == QLatin1String("processing");
+    action(QStringLiteral("onStartRecording"))->setEnabled(!busy);
+    action(QStringLiteral("onStopRecording"))->setEnabled(recording);
+
+    if (status != m_iconStatus || m_icon->icon().isNull()) {
+        m_iconStatus = status;
+        m_icon->setIcon(TrayIconImage::forStatus(status));
+    }
+    m_icon->setToolTip(QStringLiteral("Quillet — ") + statusText(state.status).mid(8));
+}
