@@ -1,0 +1,292 @@
+// The floating indicator and the tray menu on a real X server with a window
+// manager and a tray (trayer): the indicator appears at the top centre without
+// taking the focus, draws the levels it is fed, reports real clicks, watches
+// Escape only while shown and still lets the focused window have it; the tray
+// menu shows the status, model and hotkey lines and each of its eight actions
+// reaches the application's handler. Screenshots go to the test artifacts.
+
+#include "host/linux/linux_host.h"
+#include "platform/macos/floating_indicator_macos.h"
+#include "platform/macos/menu_bar_manager_macos.h"
+#include "support/await_task.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QQuickItem>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+namespace {
+
+// A plain application window that keeps the focus and records its keys.
+class FocusedWindow : public QRasterWindow {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+};
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// The window manager's idea of the active window.
+std::uint32_t activeWindow()
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+    if (!atom)
+        return 0;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(atom);
+    std::uint32_t window = 0;
+    if (reply && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<std::uint32_t *>(xcb_get_property_value(reply));
+    std::free(reply);
+    return window;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+QString artifact(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath());
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+} // namespace
+
+class TestIndicatorTray : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void trayLinesFollowTheApplication_data();
+    void trayLinesFollowTheApplication();
+    void modelAndHotkeyLines();
+    void trayActionsReachTheirHandlers_data();
+    void trayActionsReachTheirHandlers();
+    void indicatorShowsWithoutTakingTheFocus();
+
+private:
+    std::unique_ptr<LinuxHost> m_host;
+    std::unique_ptr<MenuBarManagerMacOS> m_menuBar;
+    QStringList m_called;
+};
+
+void TestIndicatorTray::initTestCase()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    m_host = std::make_unique<LinuxHost>();
+    m_host->install(ChannelMessenger::instance());
+    QVERIFY(m_host->tray());
+    m_menuBar = std::make_unique<MenuBarManagerMacOS>();
+    MenuBarManager::Callbacks callbacks;
+    auto record = [this](const char *name) { return [this, name] { m_called.append(QString::fromLatin1(name)); }; };
+    callbacks.onStartRecording = record("onStartRecording");
+    callbacks.onLiveRecording = record("onLiveRecording");
+    callbacks.onStopRecording = record("onStopRecording");
+    callbacks.onOpenSettings = record("onOpenSettings");
+    callbacks.onCheckForUpdates = record("onCheckForUpdates");
+    callbacks.onOpenAbout = record("onOpenAbout");
+    callbacks.onTranscribeFile = record("onTranscribeFile");
+    callbacks.onRequestQuit = [this]() -> QCoro::Task<> {
+        m_called.append(QStringLiteral("onRequestQuit"));
+        co_return;
+    };
+    m_menuBar->setCallbacks(std::move(callbacks));
+    QTRY_VERIFY(m_host->tray()->icon().isVisible());
+}
+
+void TestIndicatorTray::cleanupTestCase()
+{
+    m_menuBar.reset();
+    m_host.reset();
+}
+
+void TestIndicatorTray::trayLinesFollowTheApplication_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("canStart");
+    QTest::addColumn<bool>("canStop");
+    QTest::newRow("idle") << "idle" << "Status: Idle" << true << false;
+    QTest::newRow("recording") << "recording" << "Status: Recording" << false << true;
+    QTest::newRow("processing") << "processing" << "Status: Processing" << false << false;
+    QTest::newRow("error") << "error" << "Status: Error" << true << false;
+}
+
+void TestIndicatorTray::trayLinesFollowTheApplication()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, line);
+    QFETCH(bool, canStart);
+    QFETCH(bool, canStop);
+    TrayMenu &tray = *m_host->tray();
+    const QImage before = tray.icon().icon().pixmap(22).toImage();
+
+    awaitTask(m_menuBar->updateStatus(status));
+
+    QCOMPARE(tray.statusLine()->text(), line);
+    QVERIFY(!tray.statusLine()->isEnabled()); // a line to read, not a command
+    QCOMPARE(tray.action(QStringLiteral("onStartRecording"))->isEnabled(), canStart);
+    QCOMPARE(tray.action(QStringLiteral("onStopRecording"))->isEnabled(), canStop);
+    QVERIFY(tray.icon().toolTip().endsWith(line.mid(8)));
+    // Each status has its own icon colour.
+    if (status != QLatin1String("idle"))
+        QVERIFY(tray.icon().icon().pixmap(22).toImage() != before);
+}
+
+void TestIndicatorTray::modelAndHotkeyLines()
+{
+    TrayMenu &tray = *m_host->tray();
+    awaitTask(m_menuBar->updateModelLoaded(true, QStringLiteral("base")));
+    QCOMPARE(tray.modelLine()->text(), QStringLiteral("Model: base"));
+    awaitTask(m_menuBar->updateModelLoaded(false, std::nullopt));
+    QCOMPARE(tray.modelLine()->text(), QStringLiteral("Model: not loaded"));
+
+    awaitTask(m_menuBar->updateHotkey(QStringLiteral("option+space")));
+    QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: ⌥ Space"));
+    awaitTask(m_menuBar->updateHotkey(QStringLiteral("cmd+shift+d")));
+    QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: ⌘ ⇧ D"));
+}
+
+void TestIndicatorTray::trayActionsReachTheirHandlers_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("status"); // one in which the command is offered
+    QTest::newRow("start") << "onStartRecording" << "idle";
+    QTest::newRow("stop") << "onStopRecording" << "recording";
+    QTest::newRow("live") << "onLiveRecording" << "idle";
+    QTest::newRow("file") << "onTranscribeFile" << "idle";
+    QTest::newRow("settings") << "onOpenSettings" << "recording";
+    QTest::newRow("updates") << "onCheckForUpdates" << "idle";
+    QTest::newRow("about") << "onOpenAbout" << "processing";
+    QTest::newRow("quit") << "onRequestQuit" << "idle";
+}
+
+void TestIndicatorTray::trayActionsReachTheirHandlers()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, status);
+    awaitTask(m_menuBar->updateStatus(status));
+    m_called.clear();
+    QAction *action = m_host->tray()->action(method);
+    QVERIFY(action);
+    QVERIFY(m_host->tray()->menu().actions().contains(action));
+
+    action->trigger();
+
+    QTRY_COMPARE(m_called, QStringList{method});
+    QTest::qWait(50);
+    QCOMPARE(m_called, QStringList{method}); // once, and nothing else
+}
+
+void TestIndicatorTray::indicatorShowsWithoutTakingTheFocus()
+{
+    FocusedWindow focused;
+    focused.setTitle(QStringLiteral("Some editor"));
+    focused.setGeometry(100, 300, 400, 200);
+    focused.show();
+    focused.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&focused));
+    QTRY_COMPARE(activeWindow(), std::uint32_t(focused.winId()));
+
+    FloatingIndicatorMacOS indicator;
+    QSignalSpy clicks(&indicator, &FloatingIndicator::clicked);
+    QSignalSpy escapes(&m_host->indicator(), &FloatingIndicatorHost::escapePressed);
+    QCOMPARE(awaitTask(indicator.updateVolume({0.5})), false); // not shown yet
+    QCOMPARE(awaitTask(indicator.setHotkey(QStringLiteral("option+space"))), true);
+    QCOMPARE(awaitTask(indicator.showTopCenter()), true);
+    QVERIFY(indicator.isVisible());
+
+    QQuickWindow *panel = m_host->indicator().panel().window();
+    QVERIFY(panel);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    const QRect area = panel->screen()->availableGeometry();
+    QTRY_COMPARE(panel->position(),
+                 QPoint(area.x() + (area.width() - panel->width()) / 2, area.y() + IndicatorPanel::topMargin));
+    QVERIFY(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QTest::qWait(300); // give the window manager every chance to move the focus
+    QCOMPARE(QGuiApplication::focusWindow(), &focused);
+    QCOMPARE(activeWindow(), std::uint32_t(focused.winId()));
+
+    // Levels: the bars change, and only when a level arrives.
+    auto *bars = panel->findChild<QQuickItem *>(QStringLiteral("levelBars"));
+    QVERIFY(bars);
+    auto barsImage = [panel, bars] {
+        const QRectF rect = bars->mapRectToScene(bars->boundingRect());
+        const qreal ratio = panel->devicePixelRatio();
+        return panel->grabWindow().copy(QRectF(rect.topLeft() * ratio, rect.size() * ratio).toRect());
+    };
+    const QImage quiet = barsImage();
+    QCOMPARE(barsImage(), quiet);
+    QCOMPARE(awaitTask(indicator.updateVolume({0.5})), true);
+    QTRY_VERIFY(barsImage() != quiet);
+    for (double level : {0.05, 0.2, 0.6, 0.3, 0.8, 0.1, 0.4})
+        QVERIFY(awaitTask(indicator.updateVolume({level})));
+    QTRY_VERIFY(QGuiApplication::primaryScreen()->grabWindow(0).isNull() == false);
+
+    // Screenshots: the indicator alone, and the desktop with the tray menu open.
+    QVERIFY(panel->grabWindow().save(artifact(QStringLiteral("floating_indicator.png"))));
+    QMenu &menu = m_host->tray()->menu();
+    const QRect trayIcon = m_host->tray()->icon().geometry();
+    menu.popup(trayIcon.isValid() ? trayIcon.bottomLeft() : QPoint(area.right() - 200, area.top()));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QTest::qWait(100);
+    QVERIFY(menu.grab().save(artifact(QStringLiteral("tray_menu.png"))));
+    QVERIFY(panel->screen()->grabWindow(0).save(artifact(QStringLiteral("desktop_indicator_and_tray.png"))));
+    menu.hide();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &focused);
+
+    // A real click on the panel: reported once, the focus stays where it was.
+    const QPoint centre = panel->geometry().center();
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                     QStringLiteral("click"), QStringLiteral("1")}));
+    QTRY_COMPARE(clicks.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(QGuiApplication::focusWindow(), &focused);
+    QCOMPARE(activeWindow(), std::uint32_t(focused.winId()));
+
+    // Escape while shown: reported, and the focused window still gets it.
+    QVERIFY(m_host->indicator().escapeKey().isGrabbed());
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QTRY_COMPARE(escapes.count(), 1);
+    QTRY_COMPARE(focused.keys, QList<int>{Qt::Key_Escape});
+
+    // Hidden: no more Escape watch, and late levels are refused quietly.
+    QCOMPARE(awaitTask(indicator.hide()), true);
+    QTRY_VERIFY(!panel->isVisible());
+    QVERIFY(!m_host->indicator().escapeKey().isGrabbed());
+    QCOMPARE(awaitTask(indicator.updateVolume({0.5})), false);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QTRY_COMPARE(focused.keys.size(), 2);
+    QCOMPARE(escapes.count(), 1);
+
+    // Shown again: fresh bars, still no focus taken.
+    QCOMPARE(awaitTask(indicator.showTopCenter()), true);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QTRY_COMPARE(barsImage(), quiet);
+    QTest::qWait(200);
+    QCOMPARE(QGuiApplication::focusWindow(), &focused);
+    QCOMPARE(awaitTask(indicator.hide()), true);
+}
+
+QTEST_MAIN(TestIndicatorTray)
+#include "tst_indicator_tray.moc"
