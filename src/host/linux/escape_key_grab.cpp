@@ -3,12 +3,16 @@
 #include "shared/utils/app_logger.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
+#include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -18,25 +22,95 @@ constexpr xcb_keysym_t escapeKeysym = 0xff1b; // XK_Escape
 constexpr std::array<std::uint16_t, 4> lockCombinations{
     0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
-xcb_connection_t *qtConnection()
+// How often the watching thread looks at its stop flag.
+constexpr int stopCheckMs = 100;
+
+// The desktop the application's windows are on; the offscreen platform may
+// have an X display behind it, but no desktop the user types into.
+bool onX11()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-std::uint8_t escapeKeycode(xcb_connection_t *connection)
+xcb_keycode_t escapeKeycode(xcb_connection_t *connection)
 {
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
     if (!symbols)
         return 0;
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, escapeKeysym);
-    const std::uint8_t code = codes ? codes[0] : 0;
+    const xcb_keycode_t code = codes ? codes[0] : 0;
     std::free(codes);
     xcb_key_symbols_free(symbols);
     return code;
 }
 
 } // namespace
+
+// One grab: its X connection and the thread that answers it.
+class EscapeKeyGrab::Watcher {
+public:
+    Watcher(xcb_connection_t *connection, xcb_window_t root, xcb_keycode_t keycode, EscapeKeyGrab *owner)
+        : m_connection(connection)
+        , m_root(root)
+        , m_keycode(keycode)
+        , m_owner(owner)
+        , m_thread([this] { _run(); })
+    {}
+
+    ~Watcher()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (std::uint16_t modifiers : lockCombinations)
+            xcb_ungrab_key(m_connection, m_keycode, m_root, modifiers);
+        // A press that activated the grab but was not answered yet would keep
+        // the keyboard frozen: pass it on to the focused window.
+        xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        xcb_disconnect(m_connection);
+    }
+
+private:
+    void _run()
+    {
+        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (!m_stop) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                _handle(event);
+                std::free(event);
+            }
+            if (xcb_connection_has_error(m_connection))
+                return;
+            ::poll(&descriptor, 1, stopCheckMs);
+        }
+    }
+
+    void _handle(const xcb_generic_event_t *event)
+    {
+        if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+            return;
+        const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
+        // The grab froze the keyboard: hand the press on before anything else.
+        xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_KEYBOARD, press->time);
+        xcb_flush(m_connection);
+        if (press->detail != m_keycode)
+            return;
+        QMetaObject::invokeMethod(
+            m_owner,
+            [owner = m_owner] {
+                if (owner && owner->isGrabbed())
+                    emit owner->pressed();
+            },
+            Qt::QueuedConnection);
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root;
+    xcb_keycode_t m_keycode;
+    QPointer<EscapeKeyGrab> m_owner;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 EscapeKeyGrab::EscapeKeyGrab(QObject *parent)
     : QObject(parent)
@@ -49,24 +123,29 @@ EscapeKeyGrab::~EscapeKeyGrab()
 
 bool EscapeKeyGrab::grab()
 {
-    if (m_grabbed)
+    if (m_watcher)
         return true;
-    m_connection = qtConnection();
-    if (!m_connection)
+    if (!onX11())
         return false;
-    const xcb_setup_t *setup = xcb_get_setup(m_connection);
-    m_root = xcb_setup_roots_iterator(setup).data->root;
-    m_keycode = escapeKeycode(m_connection);
-    if (m_keycode == 0) {
-        AppLogger::warning(QStringLiteral("Floating indicator: no key code for Escape"));
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        AppLogger::warning(QStringLiteral("Floating indicator: no X connection for the Escape key"));
+        xcb_disconnect(connection);
         return false;
     }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    const xcb_window_t root = screens.data->root;
+    const xcb_keycode_t keycode = escapeKeycode(connection);
     bool any = false;
     for (std::uint16_t modifiers : lockCombinations) {
-        const xcb_void_cookie_t cookie =
-            xcb_grab_key_checked(m_connection, 0, m_root, modifiers, m_keycode, XCB_GRAB_MODE_ASYNC,
-                                 XCB_GRAB_MODE_SYNC);
-        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+        if (keycode == 0)
+            break;
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 0, root, modifiers, keycode,
+                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+        if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
             AppLogger::warning(QStringLiteral("Floating indicator: Escape is held by another program (error %1)")
                                    .arg(error->error_code));
             std::free(error);
@@ -74,41 +153,15 @@ bool EscapeKeyGrab::grab()
             any = true;
         }
     }
-    if (!any)
+    if (!any) {
+        xcb_disconnect(connection);
         return false;
-    m_grabbed = true;
-    QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    m_watcher = std::make_unique<Watcher>(connection, root, keycode, this);
     return true;
 }
 
 void EscapeKeyGrab::release()
 {
-    if (!m_grabbed)
-        return;
-    m_grabbed = false;
-    QCoreApplication::instance()->removeNativeEventFilter(this);
-    for (std::uint16_t modifiers : lockCombinations)
-        xcb_ungrab_key(m_connection, m_keycode, m_root, modifiers);
-    // A press that activated the grab but was not handled yet keeps the
-    // keyboard frozen: pass it on to the focused window.
-    xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
-    xcb_flush(m_connection);
-}
-
-bool EscapeKeyGrab::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
-{
-    if (!m_grabbed || eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
-        return false;
-    const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
-    if (press->detail != m_keycode || press->event != m_root)
-        return false;
-    // The grab froze the keyboard: hand the press on to the focused window
-    // before anything else, so typing never stalls on us.
-    xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_KEYBOARD, press->time);
-    xcb_flush(m_connection);
-    emit pressed();
-    return true;
+    m_watcher.reset();
 }
