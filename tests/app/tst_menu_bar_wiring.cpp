@@ -1,0 +1,138 @@
+// What the root application state tells the status-bar menu: the status word
+// at every change of the recording status (levels and frames send nothing),
+// and the hotkey at set-up and after each change of the setting.
+
+#include "app/quillet_app_state.h"
+#include "core/audio/recorder_providers.h"
+#include "core/vad/vad_providers.h"
+#include "features/recording/providers/recording_providers.h"
+#include "features/settings/providers/settings_providers.h"
+#include "features/workflow/providers/menu_bar_provider.h"
+#include "shared/providers/app_providers.h"
+#include "support/await_task.h"
+#include "support/scripted_microphone.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Records every update the root sends.
+class RecordingMenuBar : public MenuBarManager {
+public:
+    QStringList sent;
+
+    void setCallbacks(Callbacks) override {}
+    QCoro::Task<> updateStatus(QString status) override
+    {
+        sent.append(QStringLiteral("status ") + status);
+        co_return;
+    }
+    QCoro::Task<> updateHotkey(QString hotkey) override
+    {
+        sent.append(QStringLiteral("hotkey ") + hotkey);
+        co_return;
+    }
+    QCoro::Task<> updateModelLoaded(bool loaded, std::optional<QString> name) override
+    {
+        sent.append(QStringLiteral("model %1 %2").arg(loaded).arg(name.value_or(QStringLiteral("-"))));
+        co_return;
+    }
+    QCoro::Task<> terminateNow() override { co_return; }
+};
+
+class StillWindow : public WindowControl {
+public:
+    void setSize(QSize) override {}
+    void setMinimumSize(QSize) override {}
+    void setResizable(bool) override {}
+    bool isMaximized() const override { return false; }
+    bool isMinimized() const override { return false; }
+    bool isFullScreen() const override { return false; }
+    void maximize() override {}
+    void unmaximize() override {}
+    void restore() override {}
+    void leaveFullScreen() override {}
+    void show() override {}
+    void focus() override {}
+    void moveToTopLeft() override {}
+};
+
+QByteArray halfASecond()
+{
+    return QByteArray(16000, '\x10');
+}
+
+} // namespace
+
+class TestMenuBarWiring : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void statusWordFollowsTheRecording();
+    void hotkeyAtSetUpAndOnEveryChange();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::shared_ptr<ScriptedMicrophone> m_microphone;
+    std::shared_ptr<RecordingMenuBar> m_menuBar;
+    std::unique_ptr<Registry> m_registry;
+};
+
+void TestMenuBarWiring::init()
+{
+    m_registry.reset();
+    m_folder = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", m_folder->path().toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder->path());
+    m_microphone = std::make_shared<ScriptedMicrophone>();
+    m_menuBar = std::make_shared<RecordingMenuBar>();
+    m_registry = std::make_unique<Registry>(std::vector<Override>{
+        overrideWithValue(sharedPreferencesProvider, loadPreferences()),
+        overrideWithValue<std::shared_ptr<AudioRecorder>>(audioRecorderProvider, m_microphone),
+        overrideWithValue<std::shared_ptr<VoiceActivityDetector>>(voiceActivityDetectorProvider,
+                                                                  std::make_shared<NoDetector>()),
+        overrideWithValue<std::shared_ptr<MenuBarManager>>(menuBarManagerProvider, m_menuBar)});
+}
+
+void TestMenuBarWiring::statusWordFollowsTheRecording()
+{
+    StillWindow window;
+    ChannelMessenger interWindow;
+    QuilletAppState state(*m_registry, window, interWindow);
+    state.listenToRecording();
+    auto recording = m_registry->read(recordingNotifierProvider.notifier);
+
+    awaitTask(recording->startRecording());
+    for (int i = 0; i < 3; ++i) {
+        emit m_microphone->volumeChanged(0.2 * i);
+        m_microphone->deliver(halfASecond());
+    }
+    const QString file = awaitTask(recording->stopRecording());
+    QVERIFY(QFile::exists(file));
+    awaitTask(recording->reset());
+
+    // completed and, after the reset, idle: both read "idle".
+    QCOMPARE(m_menuBar->sent,
+             QStringList({"status recording", "status processing", "status idle", "status idle"}));
+}
+
+void TestMenuBarWiring::hotkeyAtSetUpAndOnEveryChange()
+{
+    StillWindow window;
+    ChannelMessenger interWindow;
+    QuilletAppState state(*m_registry, window, interWindow);
+    const QString initial = m_registry->read(currentHotkeyProvider);
+
+    state.setUp();
+    QCOMPARE(m_menuBar->sent, QStringList{QStringLiteral("hotkey ") + initial});
+
+    auto settings = m_registry->read(settingsNotifierProvider.notifier);
+    awaitTask(settings->updateHotkey(QStringLiteral("ctrl+shift+d")));
+    awaitTask(settings->updateHotkey(QStringLiteral("ctrl+shift+d"))); // unchanged: nothing sent
+    QCOMPARE(m_menuBar->sent, QStringList({QStringLiteral("hotkey ") + initial, "hotkey ctrl+shift+d"}));
+}
+
+QTEST_MAIN(TestMenuBarWiring)
+#include "tst_menu_bar_wiring.moc"
