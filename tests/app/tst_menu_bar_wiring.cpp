@@ -5,6 +5,7 @@
 #include "app/quillet_app_state.h"
 #include "core/audio/recorder_providers.h"
 #include "core/vad/vad_providers.h"
+#include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
@@ -41,6 +42,15 @@ public:
     QCoro::Task<> terminateNow() override { co_return; }
 };
 
+// A start-up sequence the test moves by hand.
+class SteppedInitialization : public InitializationNotifier {
+public:
+    SteppedInitialization()
+        : InitializationNotifier(QStringLiteral("base"), nullptr, nullptr, nullptr)
+    {}
+    void step(InitializationStatus status) { setState(state().copyWith(std::nullopt, status)); }
+};
+
 class StillWindow : public WindowControl {
 public:
     void setSize(QSize) override {}
@@ -72,6 +82,7 @@ private slots:
     void init();
     void statusWordFollowsTheRecording();
     void hotkeyAtSetUpAndOnEveryChange();
+    void modelLoadedFollowsReadiness();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -132,6 +143,28 @@ void TestMenuBarWiring::hotkeyAtSetUpAndOnEveryChange()
     awaitTask(settings->updateHotkey(QStringLiteral("ctrl+shift+d")));
     awaitTask(settings->updateHotkey(QStringLiteral("ctrl+shift+d"))); // unchanged: nothing sent
     QCOMPARE(m_menuBar->sent, QStringList({QStringLiteral("hotkey ") + initial, "hotkey ctrl+shift+d"}));
+}
+
+void TestMenuBarWiring::modelLoadedFollowsReadiness()
+{
+    auto initialization = std::make_shared<SteppedInitialization>();
+    Registry registry({overrideWithValue(sharedPreferencesProvider, loadPreferences()),
+                       overrideWithValue<std::shared_ptr<InitializationNotifier>>(
+                           initializationNotifierProvider.notifier, initialization),
+                       overrideWithValue<std::shared_ptr<MenuBarManager>>(menuBarManagerProvider, m_menuBar)});
+    const QString model = registry.read(settingsNotifierProvider).selectedModel;
+    StillWindow window;
+    ChannelMessenger interWindow;
+    QuilletAppState state(registry, window, interWindow);
+
+    state.listenToInitialization(); // the first state counts: not ready
+    initialization->step(InitializationStatus::checkingModel);
+    initialization->step(InitializationStatus::loadingModel);
+    initialization->step(InitializationStatus::ready);
+    initialization->step(InitializationStatus::ready);
+    initialization->step(InitializationStatus::error);
+
+    QCOMPARE(m_menuBar->sent, QStringList({"model 0 -", QStringLiteral("model 1 ") + model, "model 0 -"}));
 }
 
 QTEST_MAIN(TestMenuBarWiring)
