@@ -285,6 +285,25 @@ void TestIndicatorTray::indicatorShowsWithoutTakingTheFocus()
     QTRY_COMPARE(barsImage(), quiet);
     QTest::qWait(200);
     QCOMPARE(QGuiApplication::focusWindow(), &focused);
+
+    // What the workflow does with a click: bring the main window forward. The
+    // window manager lets it, as the click was the user's.
+    FocusedWindow main;
+    main.setTitle(QStringLiteral("Quillet"));
+    main.setGeometry(600, 300, 500, 165);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    focused.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &focused);
+    connect(&indicator, &FloatingIndicator::clicked, &main, [&main] {
+        main.raise();
+        main.requestActivate();
+    });
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                     QStringLiteral("click"), QStringLiteral("1")}));
+    QTRY_COMPARE(clicks.count(), 2);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &main);
+    QTRY_COMPARE(activeWindow(), std::uint32_t(main.winId()));
     QCOMPARE(awaitTask(indicator.hide()), true);
 }
 
