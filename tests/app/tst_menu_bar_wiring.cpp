@@ -148,10 +148,11 @@ void TestMenuBarWiring::hotkeyAtSetUpAndOnEveryChange()
 void TestMenuBarWiring::modelLoadedFollowsReadiness()
 {
     auto initialization = std::make_shared<SteppedInitialization>();
-    Registry registry({overrideWithValue(sharedPreferencesProvider, loadPreferences()),
-                       overrideWithValue<std::shared_ptr<InitializationNotifier>>(
-                           initializationNotifierProvider.notifier, initialization),
-                       overrideWithValue<std::shared_ptr<MenuBarManager>>(menuBarManagerProvider, m_menuBar)});
+    Registry registry(
+        {overrideWithValue(sharedPreferencesProvider, loadPreferences()),
+         overrideWithValue<std::shared_ptr<InitializationNotifier>>(initializationNotifierProvider.notifier,
+                                                                    initialization),
+         overrideWithValue<std::shared_ptr<MenuBarManager>>(menuBarManagerProvider, m_menuBar)});
     const QString model = registry.read(settingsNotifierProvider).selectedModel;
     StillWindow window;
     ChannelMessenger interWindow;

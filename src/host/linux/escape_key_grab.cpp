@@ -19,8 +19,8 @@ namespace {
 constexpr xcb_keysym_t escapeKeysym = 0xff1b; // XK_Escape
 
 // Caps Lock and Num Lock (Mod2 on every common layout) must not stop the grab.
-constexpr std::array<std::uint16_t, 4> lockCombinations{
-    0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr std::array<std::uint16_t, 4> lockCombinations{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                        XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
 // How often the watching thread looks at its stop flag.
 constexpr int stopCheckMs = 100;
@@ -146,8 +146,9 @@ bool EscapeKeyGrab::grab()
         const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 0, root, modifiers, keycode,
                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
         if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
-            AppLogger::warning(QStringLiteral("Floating indicator: Escape is held by another program (error %1)")
-                                   .arg(error->error_code));
+            AppLogger::warning(
+                QStringLiteral("Floating indicator: Escape is held by another program (error %1)")
+                    .arg(error->error_code));
             std::free(error);
         } else {
             any = true;

@@ -31,7 +31,8 @@ void FloatingIndicatorHost::_hide()
 QVariantMap FloatingIndicatorHost::_argumentMap(const MethodCall &call)
 {
     if (call.arguments.metaType().id() != QMetaType::QVariantMap)
-        throw PlatformException(QStringLiteral("bad_args"), call.method + QStringLiteral(" needs a map argument"));
+        throw PlatformException(QStringLiteral("bad_args"),
+                                call.method + QStringLiteral(" needs a map argument"));
     return call.arguments.toMap();
 }
 
@@ -46,22 +47,26 @@ QVariant FloatingIndicatorHost::_handle(const MethodCall &call)
     if (call.method == QLatin1String("setHotkey")) {
         const QVariant hotkey = _argumentMap(call).value(QStringLiteral("hotkey"));
         if (hotkey.metaType().id() != QMetaType::QString)
-            throw PlatformException(QStringLiteral("bad_args"), QStringLiteral("setHotkey needs the text \"hotkey\""));
+            throw PlatformException(QStringLiteral("bad_args"),
+                                    QStringLiteral("setHotkey needs the text \"hotkey\""));
         m_panel.setHotkey(hotkey.toString());
         return true;
     }
     if (call.method == QLatin1String("updateVolume")) {
         const QVariant levels = _argumentMap(call).value(QStringLiteral("levels"));
         if (levels.metaType().id() != QMetaType::QVariantList)
-            throw PlatformException(QStringLiteral("bad_args"), QStringLiteral("updateVolume needs the list \"levels\""));
+            throw PlatformException(QStringLiteral("bad_args"),
+                                    QStringLiteral("updateVolume needs the list \"levels\""));
         if (!m_panel.isVisible())
-            throw PlatformException(QStringLiteral("NOT_VISIBLE"), QStringLiteral("Indicator is not visible"));
+            throw PlatformException(QStringLiteral("NOT_VISIBLE"),
+                                    QStringLiteral("Indicator is not visible"));
         QList<double> values;
         for (const QVariant &level : levels.toList()) {
             bool isNumber = false;
             const double value = level.toDouble(&isNumber);
             if (!isNumber)
-                throw PlatformException(QStringLiteral("bad_args"), QStringLiteral("updateVolume levels must be numbers"));
+                throw PlatformException(QStringLiteral("bad_args"),
+                                        QStringLiteral("updateVolume levels must be numbers"));
             values.append(value);
         }
         m_panel.addLevels(values);

@@ -35,7 +35,8 @@ bool IndicatorPanel::_build()
         {{QStringLiteral("indicator"), QVariant::fromValue<QObject *>(this)}});
     m_window = qobject_cast<QQuickWindow *>(built);
     if (!m_window) {
-        AppLogger::error(QStringLiteral("The floating indicator could not be built: ") + component.errorString());
+        AppLogger::error(QStringLiteral("The floating indicator could not be built: ") +
+                         component.errorString());
         delete built;
         return false;
     }
@@ -110,7 +111,10 @@ QString IndicatorPanel::formatElapsed(qint64 seconds)
     const qint64 minutes = (seconds / 60) % 60;
     const qint64 rest = seconds % 60;
     if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(rest, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }
 

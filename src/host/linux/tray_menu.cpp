@@ -23,14 +23,10 @@ constexpr StatusWord statusWords[] = {
 } // namespace
 
 const TrayMenu::Command TrayMenu::commands[8] = {
-    {"onStartRecording", "Start Recording"},
-    {"onStopRecording", "Stop Recording"},
-    {"onLiveRecording", "Live Recording…"},
-    {"onTranscribeFile", "Transcribe File…"},
-    {"onOpenSettings", "Settings…"},
-    {"onCheckForUpdates", "Check for Updates…"},
-    {"onOpenAbout", "About Quillet"},
-    {"onRequestQuit", "Quit Quillet"},
+    {"onStartRecording", "Start Recording"}, {"onStopRecording", "Stop Recording"},
+    {"onLiveRecording", "Live Recording…"},  {"onTranscribeFile", "Transcribe File…"},
+    {"onOpenSettings", "Settings…"},         {"onCheckForUpdates", "Check for Updates…"},
+    {"onOpenAbout", "About Quillet"},        {"onRequestQuit", "Quit Quillet"},
 };
 
 TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
@@ -44,12 +40,14 @@ TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
     connect(&m_menuBar, &MenuBarHost::stateChanged, this, &TrayMenu::_refresh);
     m_icon->setContextMenu(m_menu.get());
     // A left click opens the menu as well: the icon has nothing else to do.
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            m_menu->popup(QCursor::pos());
-    });
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_menu->popup(QCursor::pos());
+            });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        AppLogger::warning(QStringLiteral("No system tray on this desktop: the status-bar menu is not shown"));
+        AppLogger::warning(
+            QStringLiteral("No system tray on this desktop: the status-bar menu is not shown"));
     m_icon->show();
 }
 

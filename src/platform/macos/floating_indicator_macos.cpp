@@ -40,13 +40,14 @@ void FloatingIndicatorMacOS::_onEvent(const QVariant &event)
     }
 }
 
-QCoro::Task<bool> FloatingIndicatorMacOS::_invoke(QString method, QVariant arguments, bool quietWhenNotVisible)
+QCoro::Task<bool> FloatingIndicatorMacOS::_invoke(QString method, QVariant arguments,
+                                                  bool quietWhenNotVisible)
 {
     try {
         // Built in its own statement: g++ 12 mishandles temporaries inside co_await.
         QCoro::Task<QVariant> calling = m_channel.invokeMethod(method, arguments);
         const QVariant reply = co_await calling;
-        co_return reply.metaType().id() == QMetaType::Bool && reply.toBool();
+        co_return reply.metaType().id() == QMetaType::Bool &&reply.toBool();
     } catch (const PlatformException &error) {
         if (!(quietWhenNotVisible && error.message().contains(QLatin1String("not visible"))))
             AppLogger::warning(QStringLiteral("FloatingIndicator: %1 failed").arg(method), error);

@@ -46,8 +46,8 @@ std::uint32_t activeWindow()
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 18, "_NET_ACTIVE_WINDOW"), nullptr);
     if (!atom)
         return 0;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
     std::free(atom);
     std::uint32_t window = 0;
     if (reply && xcb_get_property_value_length(reply) >= 4)
@@ -97,7 +97,9 @@ void TestIndicatorTray::initTestCase()
     QVERIFY(m_host->tray());
     m_menuBar = std::make_unique<MenuBarManagerMacOS>();
     MenuBarManager::Callbacks callbacks;
-    auto record = [this](const char *name) { return [this, name] { m_called.append(QString::fromLatin1(name)); }; };
+    auto record = [this](const char *name) {
+        return [this, name] { m_called.append(QString::fromLatin1(name)); };
+    };
     callbacks.onStartRecording = record("onStartRecording");
     callbacks.onLiveRecording = record("onLiveRecording");
     callbacks.onStopRecording = record("onStopRecording");
@@ -125,10 +127,14 @@ void TestIndicatorTray::trayLinesFollowTheApplication_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("canStart");
     QTest::addColumn<bool>("canStop");
-    QTest::newRow("idle") << "idle" << "Status: Idle" << true << false;
-    QTest::newRow("recording") << "recording" << "Status: Recording" << false << true;
-    QTest::newRow("processing") << "processing" << "Status: Processing" << false << false;
-    QTest::newRow("error") << "error" << "Status: Error" << true << false;
+    QTest::newRow("idle") << "idle"
+                          << "Status: Idle" << true << false;
+    QTest::newRow("recording") << "recording"
+                               << "Status: Recording" << false << true;
+    QTest::newRow("processing") << "processing"
+                                << "Status: Processing" << false << false;
+    QTest::newRow("error") << "error"
+                           << "Status: Error" << true << false;
 }
 
 void TestIndicatorTray::trayLinesFollowTheApplication()
@@ -170,14 +176,22 @@ void TestIndicatorTray::trayActionsReachTheirHandlers_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("status"); // one in which the command is offered
-    QTest::newRow("start") << "onStartRecording" << "idle";
-    QTest::newRow("stop") << "onStopRecording" << "recording";
-    QTest::newRow("live") << "onLiveRecording" << "idle";
-    QTest::newRow("file") << "onTranscribeFile" << "idle";
-    QTest::newRow("settings") << "onOpenSettings" << "recording";
-    QTest::newRow("updates") << "onCheckForUpdates" << "idle";
-    QTest::newRow("about") << "onOpenAbout" << "processing";
-    QTest::newRow("quit") << "onRequestQuit" << "idle";
+    QTest::newRow("start") << "onStartRecording"
+                           << "idle";
+    QTest::newRow("stop") << "onStopRecording"
+                          << "recording";
+    QTest::newRow("live") << "onLiveRecording"
+                          << "idle";
+    QTest::newRow("file") << "onTranscribeFile"
+                          << "idle";
+    QTest::newRow("settings") << "onOpenSettings"
+                              << "recording";
+    QTest::newRow("updates") << "onCheckForUpdates"
+                             << "idle";
+    QTest::newRow("about") << "onOpenAbout"
+                           << "processing";
+    QTest::newRow("quit") << "onRequestQuit"
+                          << "idle";
 }
 
 void TestIndicatorTray::trayActionsReachTheirHandlers()
@@ -219,8 +233,8 @@ void TestIndicatorTray::indicatorShowsWithoutTakingTheFocus()
     QVERIFY(panel);
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     const QRect area = panel->screen()->availableGeometry();
-    QTRY_COMPARE(panel->position(),
-                 QPoint(area.x() + (area.width() - panel->width()) / 2, area.y() + IndicatorPanel::topMargin));
+    QTRY_COMPARE(panel->position(), QPoint(area.x() + (area.width() - panel->width()) / 2,
+                                           area.y() + IndicatorPanel::topMargin));
     QVERIFY(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QTest::qWait(300); // give the window manager every chance to move the focus
     QCOMPARE(QGuiApplication::focusWindow(), &focused);

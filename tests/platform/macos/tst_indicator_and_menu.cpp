@@ -90,11 +90,16 @@ void TestIndicatorAndMenu::platformErrorsGiveFalse_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("logged");
-    QTest::newRow("show fails") << "showTopCenter" << "no screen" << true;
-    QTest::newRow("hide fails") << "hide" << "gone" << true;
-    QTest::newRow("hotkey fails") << "setHotkey" << "bad" << true;
-    QTest::newRow("levels after hide") << "updateVolume" << "Indicator is not visible" << false;
-    QTest::newRow("levels fail otherwise") << "updateVolume" << "broken" << true;
+    QTest::newRow("show fails") << "showTopCenter"
+                                << "no screen" << true;
+    QTest::newRow("hide fails") << "hide"
+                                << "gone" << true;
+    QTest::newRow("hotkey fails") << "setHotkey"
+                                  << "bad" << true;
+    QTest::newRow("levels after hide") << "updateVolume"
+                                       << "Indicator is not visible" << false;
+    QTest::newRow("levels fail otherwise") << "updateVolume"
+                                           << "broken" << true;
 }
 
 void TestIndicatorAndMenu::platformErrorsGiveFalse()
@@ -121,7 +126,8 @@ void TestIndicatorAndMenu::platformErrorsGiveFalse()
         result = awaitTask(indicator.updateVolume({0.5}));
 
     QCOMPARE(result, false);
-    QCOMPARE(log.contains(QStringLiteral("PlatformException(ERR, ") + message + QLatin1Char(')'), LogLevel::warning),
+    QCOMPARE(log.contains(QStringLiteral("PlatformException(ERR, ") + message + QLatin1Char(')'),
+                          LogLevel::warning),
              logged);
     if (method == QLatin1String("hide") || method == QLatin1String("showTopCenter"))
         QVERIFY(!indicator.isVisible());
@@ -191,7 +197,9 @@ void TestIndicatorAndMenu::everyMenuCommandReachesItsCallback()
     FakeHost host(ChannelMessenger::instance());
     MenuBarManagerMacOS manager;
     QStringList called;
-    auto record = [&called](const char *name) { return [&called, name] { called.append(QString::fromLatin1(name)); }; };
+    auto record = [&called](const char *name) {
+        return [&called, name] { called.append(QString::fromLatin1(name)); };
+    };
     MenuBarManager::Callbacks callbacks;
     callbacks.onStartRecording = record("onStartRecording");
     callbacks.onLiveRecording = record("onLiveRecording");

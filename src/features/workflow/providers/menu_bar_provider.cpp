@@ -3,6 +3,5 @@
 #include "platform/macos/menu_bar_manager_macos.h"
 
 const Provider<std::shared_ptr<MenuBarManager>> menuBarManagerProvider{
-    "menuBarManagerProvider", [](Ref &) -> std::shared_ptr<MenuBarManager> {
-        return std::make_shared<MenuBarManagerMacOS>();
-    }};
+    "menuBarManagerProvider",
+    [](Ref &) -> std::shared_ptr<MenuBarManager> { return std::make_shared<MenuBarManagerMacOS>(); }};
