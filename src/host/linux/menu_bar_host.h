@@ -16,9 +16,9 @@ struct MenuBarHostState {
     std::optional<QString> modelName;
 };
 
-// The host's side of the status-bar menu channel. For now it remembers the
-// state the application sends and ends the process on "terminateNow"; the
-// tray icon will show that state and send its commands through sendCommand.
+// The host's side of the status-bar menu channel: remembers the state the
+// application sends (TrayMenu shows it), carries the menu's commands to the
+// application through sendCommand and ends the process on "terminateNow".
 class MenuBarHost : public HostChannel {
     Q_OBJECT
 
