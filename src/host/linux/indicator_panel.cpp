@@ -12,6 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The Qt X11 plugin's flag for _NET_WM_WINDOW_TYPE_NOTIFICATION.
+constexpr int xcbNotificationWindowType = 0x000800;
+
+} // namespace
+
 IndicatorPanel::IndicatorPanel(QObject *parent)
     : QObject(parent)
     , m_bars(barCount, 0.0)
@@ -40,6 +47,12 @@ bool IndicatorPanel::_build()
         delete built;
         return false;
     }
+    // X11: announce a notification window (the Qt X11 plugin reads this
+    // property when it creates the window). Window managers keep those above
+    // others and never focus them; as a plain tool window, some desktops
+    // would hide the panel whenever this application is not the active one,
+    // which it never is while dictating. Ignored elsewhere.
+    m_window->setProperty("_q_xcb_wm_window_type", xcbNotificationWindowType);
     return true;
 }
 

@@ -56,6 +56,34 @@ std::uint32_t activeWindow()
     return window;
 }
 
+// The names of a window's _NET_WM_WINDOW_TYPE atoms, in order.
+QStringList windowTypes(std::uint32_t window)
+{
+    xcb_connection_t *c = connection();
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 19, "_NET_WM_WINDOW_TYPE"), nullptr);
+    if (!atom)
+        return {};
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_ATOM, 0, 16), nullptr);
+    std::free(atom);
+    QStringList names;
+    if (reply) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t *name =
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+            if (name) {
+                names.append(
+                    QString::fromLatin1(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)));
+                std::free(name);
+            }
+        }
+        std::free(reply);
+    }
+    return names;
+}
+
 bool xdotool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
@@ -236,6 +264,9 @@ void TestIndicatorTray::indicatorShowsWithoutTakingTheFocus()
     QTRY_COMPARE(panel->position(), QPoint(area.x() + (area.width() - panel->width()) / 2,
                                            area.y() + IndicatorPanel::topMargin));
     QVERIFY(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    const QStringList types = windowTypes(panel->winId());
+    QVERIFY2(!types.isEmpty() && types.first() == QLatin1String("_NET_WM_WINDOW_TYPE_NOTIFICATION"),
+             qPrintable(types.join(QLatin1Char(' '))));
     QTest::qWait(300); // give the window manager every chance to move the focus
     QCOMPARE(QGuiApplication::focusWindow(), &focused);
     QCOMPARE(activeWindow(), std::uint32_t(focused.winId()));
