@@ -5,6 +5,7 @@
 #include "shared/utils/hotkey_format.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 
 namespace {
 
@@ -45,10 +46,14 @@ TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
                 if (reason == QSystemTrayIcon::Trigger)
                     m_menu->popup(QCursor::pos());
             });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        AppLogger::warning(
-            QStringLiteral("No system tray on this desktop: the status-bar menu is not shown"));
-    m_icon->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_icon->show();
+        return;
+    }
+    AppLogger::warning(QStringLiteral("No system tray on this desktop: the status-bar menu is not shown"));
+    // On X11 a tray that starts later still takes the icon.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_icon->show();
 }
 
 TrayMenu::~TrayMenu()
