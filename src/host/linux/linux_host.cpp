@@ -9,7 +9,6 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_audioFiles(new AudioFileHost(this))
     , m_domainContext(new DomainContextHost(this))
     , m_mainWindow(new MainWindowHost(this))
-{}
     , m_indicator(new FloatingIndicatorHost(this))
     , m_indicatorEvents(new EscapeKeyEventsHost(this))
 {

@@ -3,9 +3,9 @@
 #include "audio_capture_host.h"
 #include "audio_file_host.h"
 #include "domain_context_host.h"
-#include "main_window_host.h"
 #include "escape_key_events_host.h"
 #include "floating_indicator_host.h"
+#include "main_window_host.h"
 #include "menu_bar_host.h"
 #include "tray_menu.h"
 
