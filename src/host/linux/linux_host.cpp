@@ -1,5 +1,7 @@
 #include "linux_host.h"
 
+#include "x11_session.h"
+
 LinuxHost::LinuxHost(QObject *parent)
     : QObject(parent)
     , m_menuBar(new MenuBarHost(this))
@@ -7,7 +9,12 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_audioFiles(new AudioFileHost(this))
     , m_domainContext(new DomainContextHost(this))
     , m_mainWindow(new MainWindowHost(this))
-{}
+    , m_hotkeys(new HotkeyHost(this))
+    , m_textOutput(new TextOutputHost(this))
+{
+    // The relaunched process must be able to take the hotkey.
+    connect(m_textOutput, &TextOutputHost::restarting, m_hotkeys, &HotkeyHost::releaseAll);
+}
 
 LinuxHost::~LinuxHost()
 {
@@ -23,6 +30,9 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_audioFiles->install(messenger);
     m_domainContext->install(messenger);
     m_mainWindow->install(messenger);
+    m_hotkeys->installAll(messenger);
+    m_textOutput->install(messenger);
+    X11Session::checkAndReport();
 }
 
 void LinuxHost::uninstall()
@@ -32,5 +42,7 @@ void LinuxHost::uninstall()
     m_audioFiles->uninstall();
     m_domainContext->uninstall();
     m_mainWindow->uninstall();
+    m_hotkeys->uninstallAll();
+    m_textOutput->uninstall();
     m_messenger = nullptr;
 }

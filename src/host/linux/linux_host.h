@@ -4,7 +4,9 @@
 #include "audio_file_host.h"
 #include "domain_context_host.h"
 #include "main_window_host.h"
+#include "hotkey_host.h"
 #include "menu_bar_host.h"
+#include "text_output_host.h"
 
 #include "platform/channels/channel_messenger.h"
 
@@ -31,6 +33,8 @@ public:
     AudioFileHost &audioFiles() { return *m_audioFiles; }
     DomainContextHost &domainContext() { return *m_domainContext; }
     MainWindowHost &mainWindow() { return *m_mainWindow; }
+    HotkeyHost &hotkeys() { return *m_hotkeys; }
+    TextOutputHost &textOutput() { return *m_textOutput; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
@@ -39,4 +43,6 @@ private:
     AudioFileHost *m_audioFiles;
     DomainContextHost *m_domainContext;
     MainWindowHost *m_mainWindow;
+    HotkeyHost *m_hotkeys;
+    TextOutputHost *m_textOutput;
 };
