@@ -137,11 +137,10 @@ void TestDesktopInput::heldHotkeyFiresOnce()
     HotkeyManagerMacOS manager(m_messenger);
     int presses = 0;
     QVERIFY(awaitTask(manager.registerHotkey(QStringLiteral("option+shift+m"), [&] { ++presses; })));
-    // A held key: the server repeats the press until the release.
+    // Held past the server's auto-repeat delay: it repeats the press until
+    // the release.
     xdotool({QStringLiteral("keydown"), QStringLiteral("alt+shift+m")});
-    xdotool({QStringLiteral("keydown"), QStringLiteral("m")});
-    xdotool({QStringLiteral("keydown"), QStringLiteral("m")});
-    settle();
+    QTest::qWait(1500);
     xdotool({QStringLiteral("keyup"), QStringLiteral("alt+shift+m")});
     settle();
     QCOMPARE(presses, 1);
