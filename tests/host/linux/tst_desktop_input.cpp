@@ -181,8 +181,11 @@ void TestDesktopInput::combinationHeldElsewhereIsRefused()
                             "The combination ctrl+option+y is already in use by another application))"));
     QCOMPARE(manager.registeredHotkey(), std::nullopt);
     QVERIFY(!m_host.hotkeys().grabber().isGrabbed(QStringLiteral("ctrl+option+y")));
-    // Our own refused variants (CapsLock, NumLock) are not left behind: the
-    // other client's grab is the only one, so it can drop and take it again.
+    // The variants we did get (with CapsLock, NumLock) were given back, so
+    // no half-registered hotkey blocks anyone else.
+    OtherClient third;
+    QVERIFY(third.grab(XK_y, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
+    // A refusal leaves the manager usable.
     int presses = 0;
     QVERIFY(awaitTask(manager.registerHotkey(QStringLiteral("ctrl+option+h"), [&] { ++presses; })));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+h")});
