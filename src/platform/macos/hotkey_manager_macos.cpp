@@ -118,8 +118,18 @@ QCoro::Task<> HotkeyManagerMacOS::unregisterAll()
 
 QCoro::Task<> HotkeyManagerMacOS::dispose()
 {
-    QCoro::Task<> unregistering = unregisterAll();
-    co_await unregistering;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> unregistering = unregisterAll();
+        co_await unregistering;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Presses stop reaching the callback even when the host could not let go.
     m_subscription.cancel();
     m_listening = false;
+    m_hotkey.reset();
+    m_onPressed = nullptr;
+    if (failure)
+        std::rethrow_exception(failure);
 }
