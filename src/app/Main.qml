@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import "../features/initialization/widgets"
+import "../features/workflow/widgets"
 
 // The main window. Sized, placed and shown from C++ (start-up preparation):
 // a window manager honours a position only when it is set before mapping.
@@ -15,6 +16,9 @@ ApplicationWindow {
     // Set from C++ once the window's registry exists.
     property QtObject initialization: null
     property QtObject theme: null
+    property QtObject restartPrompt: null
+    // What this session allows (no global hotkeys or paste without X11).
+    property QtObject desktopSupport: null
 
     Material.theme: theme && theme.dark ? Material.Dark : Material.Light
     Material.primary: Material.Blue
@@ -37,5 +41,23 @@ ApplicationWindow {
         anchors.fill: parent
         active: window.screenName === "error"
         sourceComponent: InitializationErrorScreen { initialization: window.initialization }
+    }
+
+    RestartRequiredDialog {
+        prompt: window.restartPrompt
+    }
+    ToolTip {
+        id: restartNotice
+        objectName: "restartNotice"
+        x: (window.width - width) / 2
+        y: window.height - height - 8
+        background: Rectangle { color: "#ef6c00"; radius: 4 }
+        contentItem: Label { text: restartNotice.text; color: "white"; wrapMode: Text.WordWrap }
+    }
+    Connections {
+        target: window.restartPrompt
+        function onNotice(message, seconds) {
+            restartNotice.show(message, seconds * 1000)
+        }
     }
 }

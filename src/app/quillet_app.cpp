@@ -16,6 +16,11 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     // Building the start-up state starts the model check and load.
     m_initialization = std::make_unique<InitializationViewModel>(*m_registry);
     window->setProperty("initialization", QVariant::fromValue<QObject *>(m_initialization.get()));
+    m_restartPrompt = std::make_unique<RestartPromptViewModel>(*m_registry);
+    window->setProperty("restartPrompt", QVariant::fromValue<QObject *>(m_restartPrompt.get()));
+    m_state->setRestartPrompt(m_restartPrompt.get());
+    m_desktopSupport = std::make_unique<DesktopSupport>();
+    window->setProperty("desktopSupport", QVariant::fromValue<QObject *>(m_desktopSupport.get()));
     m_state->listenToInitialization();
     m_state->listenToRecording();
     connect(
@@ -29,6 +34,7 @@ QuilletApp::~QuilletApp()
     // Listeners go before the registry they listen to.
     m_initialization.reset();
     m_theme.reset();
+    m_restartPrompt.reset();
     m_state.reset();
     m_registry.reset();
 }

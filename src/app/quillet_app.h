@@ -2,6 +2,8 @@
 
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
+#include "features/workflow/controllers/desktop_support.h"
+#include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "shared/registry/registry.h"
 #include "shared/theme/theme_view_model.h"
 
@@ -30,4 +32,6 @@ private:
     std::unique_ptr<QuilletAppState> m_state;
     std::unique_ptr<InitializationViewModel> m_initialization;
     std::unique_ptr<ThemeViewModel> m_theme;
+    std::unique_ptr<RestartPromptViewModel> m_restartPrompt;
+    std::unique_ptr<DesktopSupport> m_desktopSupport;
 };

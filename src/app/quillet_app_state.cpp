@@ -7,6 +7,7 @@
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
+#include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
@@ -31,6 +32,8 @@ void QuilletAppState::setUp()
     m_setUp = true;
     _installInterWindowHandler();
     _installMenuBarHandlers();
+    if (m_restartPrompt)
+        m_restartPrompt->startWatching();
     _listenToExpandedView();
 }
 

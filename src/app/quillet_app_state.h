@@ -12,6 +12,7 @@
 #include <optional>
 
 class MenuBarManager;
+class RestartPromptViewModel;
 
 // The root application state of the main window: after the first frame it
 // wires the inter-window channel, the status-bar menu's commands and the
@@ -27,6 +28,10 @@ public:
 
     // Runs once, after the first frame.
     void setUp();
+
+    // Shown when the paste permission is granted while running; the
+    // permission poll starts in setUp().
+    void setRestartPrompt(RestartPromptViewModel *prompt) { m_restartPrompt = prompt; }
 
     // Keeps the status-bar menu told whether a model is ready.
     void listenToInitialization();
@@ -60,5 +65,6 @@ private:
     ListenerHandle m_hotkeySubscription;
     ListenerHandle m_initializationSubscription;
     ListenerHandle m_recordingSubscription;
+    RestartPromptViewModel *m_restartPrompt = nullptr;
     bool m_setUp = false;
 };

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-multimedia-dev
   qt6-tools-dev-tools libgl-dev qcoro-qt6-dev
   libsqlite3-dev libqt6sql6-sqlite libsndfile1-dev libsoxr-dev libpulse-dev
-  libx11-dev libxcb1-dev libxcb-keysyms1-dev libxtst-dev libx11-xcb-dev libxkbcommon-dev
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev libx11-xcb-dev libxkbcommon-dev
   # runtime QML modules
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs

@@ -1,5 +1,7 @@
 #include "linux_host.h"
 
+#include "x11_session.h"
+
 #include <QApplication>
 
 LinuxHost::LinuxHost(QObject *parent)
@@ -9,9 +11,13 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_audioFiles(new AudioFileHost(this))
     , m_domainContext(new DomainContextHost(this))
     , m_mainWindow(new MainWindowHost(this))
+    , m_hotkeys(new HotkeyHost(this))
+    , m_textOutput(new TextOutputHost(this))
     , m_indicator(new FloatingIndicatorHost(this))
     , m_indicatorEvents(new EscapeKeyEventsHost(this))
 {
+    // The relaunched process must be able to take the hotkey.
+    connect(m_textOutput, &TextOutputHost::restarting, m_hotkeys, &HotkeyHost::releaseAll);
     connect(m_indicator, &FloatingIndicatorHost::panelClicked, m_indicatorEvents,
             [events = m_indicatorEvents] { events->send(EscapeKeyEventsHost::panelClicked); });
     connect(m_indicator, &FloatingIndicatorHost::escapePressed, m_indicatorEvents,
@@ -39,6 +45,9 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_mainWindow->install(messenger);
     m_indicator->install(messenger);
     m_indicatorEvents->install(messenger);
+    m_hotkeys->installAll(messenger);
+    m_textOutput->install(messenger);
+    X11Session::checkAndReport();
 }
 
 void LinuxHost::uninstall()
@@ -50,5 +59,7 @@ void LinuxHost::uninstall()
     m_mainWindow->uninstall();
     m_indicator->uninstall();
     m_indicatorEvents->uninstall();
+    m_hotkeys->uninstallAll();
+    m_textOutput->uninstall();
     m_messenger = nullptr;
 }

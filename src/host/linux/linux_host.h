@@ -6,8 +6,10 @@
 #include "escape_key_events_host.h"
 #include "floating_indicator_host.h"
 #include "main_window_host.h"
+#include "hotkey_host.h"
 #include "menu_bar_host.h"
 #include "tray_menu.h"
+#include "text_output_host.h"
 
 #include "platform/channels/channel_messenger.h"
 
@@ -38,6 +40,8 @@ public:
     EscapeKeyEventsHost &indicatorEvents() { return *m_indicatorEvents; }
     // Null without a QApplication (the tray menu needs widgets).
     TrayMenu *tray() { return m_tray; }
+    HotkeyHost &hotkeys() { return *m_hotkeys; }
+    TextOutputHost &textOutput() { return *m_textOutput; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
@@ -49,4 +53,6 @@ private:
     FloatingIndicatorHost *m_indicator;
     EscapeKeyEventsHost *m_indicatorEvents;
     TrayMenu *m_tray = nullptr;
+    HotkeyHost *m_hotkeys;
+    TextOutputHost *m_textOutput;
 };

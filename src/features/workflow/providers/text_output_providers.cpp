@@ -1,0 +1,15 @@
+#include "text_output_providers.h"
+
+#include "platform/macos/text_output_service_macos.h"
+
+const Provider<std::shared_ptr<TextOutputService>> textOutputServiceProvider{
+    "textOutputServiceProvider",
+    [](Ref &) -> std::shared_ptr<TextOutputService> { return std::make_shared<TextOutputServiceMacOS>(); }};
+
+const NotifierProvider<PermissionStateNotifier> permissionStateProvider{
+    "permissionStateProvider", [](Ref &ref) {
+        return std::make_shared<PermissionStateNotifier>(ref.watch(textOutputServiceProvider));
+    }};
+
+const Provider<std::shared_ptr<AppRestartService>> appRestartServiceProvider{
+    "appRestartServiceProvider", [](Ref &) { return std::make_shared<AppRestartService>(); }};

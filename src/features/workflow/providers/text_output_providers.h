@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/output/text_output_service.h"
+#include "features/workflow/providers/permission_state_notifier.h"
+#include "platform/macos/app_restart_service.h"
+#include "shared/registry/registry.h"
+
+#include <memory>
+
+// The one text output service (TextOutputServiceMacOS); disposed by its user,
+// the voice-to-text controller.
+extern const Provider<std::shared_ptr<TextOutputService>> textOutputServiceProvider;
+// The paste-permission watch, initially `unchanged`.
+extern const NotifierProvider<PermissionStateNotifier> permissionStateProvider;
+// Relaunches the application through the host (the restart prompt).
+extern const Provider<std::shared_ptr<AppRestartService>> appRestartServiceProvider;

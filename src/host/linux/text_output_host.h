@@ -1,0 +1,48 @@
+#pragma once
+
+#include "host/linux/host_channel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// The host's side of "com.quillet.macos/text_output":
+//  "hasPermissions"  -> whether the simulated paste is possible (XTEST on X11)
+//  "pasteText"       -> puts the text on the clipboard and sends Ctrl+V to the
+//                       focused window; "PERMISSION_DENIED" without XTEST
+//  "copyToClipboard" -> true when the clipboard holds the text
+//  "restartApp"      -> starts the same executable with the same arguments,
+//                       then quits; true when the new process started
+// The application keeps owning the clipboard afterwards (never cleared): the
+// target reads it asynchronously, after the keystrokes.
+class TextOutputHost : public HostChannel {
+    Q_OBJECT
+
+public:
+    static inline const QString channelName = QStringLiteral("com.quillet.macos/text_output");
+
+    // Starts the new process; true when it started. Replaceable for tests.
+    using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
+
+    explicit TextOutputHost(QObject *parent = nullptr);
+    ~TextOutputHost() override;
+
+    void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
+    void setQuitOnRestart(bool quit) { m_quitOnRestart = quit; }
+
+signals:
+    // The new process has started; this one quits next.
+    void restarting();
+
+protected:
+    QCoro::Task<QVariant> handleCall(MethodCall call) override;
+
+private:
+    QCoro::Task<QVariant> _paste(QString text);
+    bool _copy(const QString &text);
+    bool _restart();
+
+    Launcher m_launcher;
+    bool m_quitOnRestart = true;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/channels/method_channel.h"
+
+#include <QCoro/QCoroTask>
+
+// Asks the host to relaunch the application ("restartApp" on the
+// text-output channel).
+class AppRestartService {
+public:
+    static constexpr auto channelName = "com.quillet.macos/text_output";
+
+    explicit AppRestartService(ChannelMessenger &messenger = ChannelMessenger::instance());
+    virtual ~AppRestartService() = default;
+
+    // True when the host accepted the relaunch; never fails.
+    virtual QCoro::Task<bool> restartApp();
+
+private:
+    MethodChannel m_channel;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/hotkey/hotkey_manager.h"
+#include "platform/channels/method_channel.h"
+
+#include <QObject>
+
+#include <memory>
+
+// HotkeyManager over the host's "com.quillet.macos/hotkey" channel; presses
+// arrive as {"type": "hotkey_pressed", "hotkey": ...} on
+// "com.quillet.macos/hotkey_events".
+class HotkeyManagerMacOS : public QObject, public HotkeyManager {
+    Q_OBJECT
+
+public:
+    static constexpr auto channelName = "com.quillet.macos/hotkey";
+    static constexpr auto eventChannelName = "com.quillet.macos/hotkey_events";
+
+    explicit HotkeyManagerMacOS(ChannelMessenger &messenger = ChannelMessenger::instance(),
+                                QObject *parent = nullptr);
+    ~HotkeyManagerMacOS() override;
+
+    QCoro::Task<bool> registerHotkey(QString hotkey, PressCallback onPressed) override;
+    QCoro::Task<bool> unregisterHotkey(QString hotkey) override;
+    QCoro::Task<> unregisterAll() override;
+    QCoro::Task<> dispose() override;
+    std::optional<QString> registeredHotkey() const override { return m_hotkey; }
+
+    bool isListening() const { return m_listening; }
+
+    // The first rule of the hotkey grammar the text breaks, or none.
+    static std::optional<QString> validateFormat(const QString &hotkey);
+
+private:
+    void _startListening();
+    void _onEvent(const QVariant &event);
+    QCoro::Task<bool> _register(QString hotkey, PressCallback onPressed);
+
+    MethodChannel m_channel;
+    EventChannel m_events;
+    std::optional<QString> m_hotkey;
+    PressCallback m_onPressed;
+    EventSubscription m_subscription;
+    bool m_listening = false;
+};
