@@ -9,6 +9,7 @@
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "features/workflow/providers/menu_bar_provider.h"
+#include "features/workflow/providers/voice_to_text_providers.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
@@ -70,12 +71,30 @@ std::shared_ptr<MenuBarManager> QuilletAppState::_menuBar()
     }
 }
 
+std::shared_ptr<VoiceToTextController> QuilletAppState::_voiceToText()
+{
+    try {
+        return m_registry.read(voiceToTextControllerProvider);
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("No voice-to-text controller"), error);
+        return nullptr;
+    }
+}
+
 void QuilletAppState::_installMenuBarHandlers()
 {
     auto menuBar = _menuBar();
     if (!menuBar)
         return;
     MenuBarManager::Callbacks callbacks;
+    callbacks.onStartRecording = [this] {
+        if (auto controller = _voiceToText())
+            controller->startRecording();
+    };
+    callbacks.onStopRecording = [this] {
+        if (auto controller = _voiceToText())
+            controller->stopRecording();
+    };
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onOpenSettings = [this] { _openSettings(); };
@@ -135,6 +154,11 @@ void QuilletAppState::_listenToHotkeySetting()
             if (!previous || *previous == hotkey)
                 return;
             AppLogger::info(QStringLiteral("Hotkey setting changed from %1 to %2").arg(*previous, hotkey));
+            // Not built yet: building it registers the stored hotkey anyway.
+            if (m_registry.isBuilt(voiceToTextControllerProvider)) {
+                if (auto controller = _voiceToText())
+                    controller->changeHotkey(hotkey);
+            }
             if (auto menuBar = _menuBar())
                 menuBar->updateHotkey(hotkey);
         });

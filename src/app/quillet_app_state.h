@@ -13,6 +13,7 @@
 
 class MenuBarManager;
 class RestartPromptViewModel;
+class VoiceToTextController;
 
 // The root application state of the main window: after the first frame it
 // wires the inter-window channel, the status-bar menu's commands and the
@@ -56,6 +57,7 @@ private:
     void _expand();
     void _collapse();
     std::shared_ptr<MenuBarManager> _menuBar();
+    std::shared_ptr<VoiceToTextController> _voiceToText();
 
     Registry &m_registry;
     WindowControl &m_window;

@@ -1,7 +1,26 @@
 #include "hotkey_providers.h"
 
 #include "platform/macos/hotkey_manager_macos.h"
+#include "shared/utils/app_logger.h"
 
 const Provider<std::shared_ptr<HotkeyManager>> hotkeyManagerProvider{
     "hotkeyManagerProvider",
-    [](Ref &) -> std::shared_ptr<HotkeyManager> { return std::make_shared<HotkeyManagerMacOS>(); }};
+    [](Ref &ref) -> std::shared_ptr<HotkeyManager> {
+        auto manager = std::make_shared<HotkeyManagerMacOS>();
+        // Its users only release their own hotkey; the grab ends with the entry.
+        ref.onDispose([manager] {
+            // The manager lives until its hotkey is given back.
+            [](std::shared_ptr<HotkeyManager> held) -> QCoro::Task<> {
+                std::optional<QString> failure;
+                try {
+                    QCoro::Task<> disposing = held->dispose();
+                    co_await disposing;
+                } catch (...) {
+                    failure = describeError(std::current_exception());
+                }
+                if (failure)
+                    AppLogger::warning(QStringLiteral("Failed to release the hotkey: ") + *failure);
+            }(manager);
+        });
+        return manager;
+    }};

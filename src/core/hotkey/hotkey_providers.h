@@ -5,6 +5,5 @@
 
 #include <memory>
 
-// The one global-hotkey manager (HotkeyManagerMacOS). Its user (the
-// voice-to-text controller) disposes it.
+// The one global-hotkey manager (HotkeyManagerMacOS); its teardown disposes it.
 extern const Provider<std::shared_ptr<HotkeyManager>> hotkeyManagerProvider;

@@ -4,7 +4,11 @@
 
 const Provider<std::shared_ptr<TextOutputService>> textOutputServiceProvider{
     "textOutputServiceProvider",
-    [](Ref &) -> std::shared_ptr<TextOutputService> { return std::make_shared<TextOutputServiceMacOS>(); }};
+    [](Ref &ref) -> std::shared_ptr<TextOutputService> {
+        auto output = std::make_shared<TextOutputServiceMacOS>();
+        ref.onDispose([output] { output->dispose(); });
+        return output;
+    }};
 
 const NotifierProvider<PermissionStateNotifier> permissionStateProvider{
     "permissionStateProvider", [](Ref &ref) {

@@ -1,0 +1,399 @@
+#include "voice_to_text_controller.h"
+
+#include "shared/utils/app_exception.h"
+#include "shared/utils/app_logger.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+const QString defaultHotkey = QStringLiteral("option+space");
+constexpr qint64 latencyBudgetMs = 700;
+
+bool canStartFrom(RecordingStatus status)
+{
+    return status == RecordingStatus::idle || status == RecordingStatus::completed ||
+           status == RecordingStatus::error;
+}
+
+} // namespace
+
+VoiceToTextController::VoiceToTextController(Collaborators collaborators, AutoSaveMode autoSaveMode,
+                                             Callbacks callbacks)
+    : m_(std::move(collaborators))
+    , m_autoSaveMode(autoSaveMode)
+    , m_callbacks(std::move(callbacks))
+{}
+
+VoiceToTextController::~VoiceToTextController()
+{
+    _unsubscribe();
+}
+
+QCoro::Task<> VoiceToTextController::initialize()
+{
+    if (m_initialized) {
+        AppLogger::warning(QStringLiteral("VoiceToTextController already initialized"));
+        co_return;
+    }
+    const auto self = shared_from_this();
+    QCoro::Task<bool> asking = m_.output->hasPermissions();
+    if (!co_await asking)
+        AppLogger::warning(QStringLiteral(
+            "Accessibility permission not granted: dictations will be copied to the clipboard instead of pasted"));
+
+    QCoro::Task<SettingsState> loading = m_.loadSettings();
+    const SettingsState settings = co_await loading;
+    const QString hotkey = settings.hotkey.isEmpty() ? defaultHotkey : settings.hotkey;
+    AppLogger::info(QStringLiteral("Registering voice-to-text hotkey: ") + hotkey);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<bool> registering = _register(hotkey);
+        if (!co_await registering)
+            throw HotkeyException(QStringLiteral("Failed to register hotkey"));
+        m_hotkeyRegistered = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Subscribed and initialized even when the hotkey could not be had (another
+    // application holds it, say): the buttons still work, and choosing another
+    // hotkey in the settings must be able to register it.
+    m_recordingListener = m_.recording->addListener([this](const RecordingState &state) { _onRecordingState(state); });
+    m_transcriptionListener =
+        m_.transcription->addListener([this](const TranscriptionState &state) { _onTranscriptionState(state); });
+    m_initialized = true;
+    if (failure) {
+        AppLogger::error(QStringLiteral("Failed to register voice-to-text hotkey: ") + describeError(failure));
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<bool> VoiceToTextController::_register(QString hotkey)
+{
+    const std::weak_ptr<VoiceToTextController> weak = weak_from_this();
+    QCoro::Task<bool> registering = m_.hotkeys->registerHotkey(hotkey, [weak] {
+        if (const auto self = weak.lock())
+            self->_onHotkeyPressed();
+    });
+    co_return co_await registering;
+}
+
+void VoiceToTextController::_onHotkeyPressed()
+{
+    _handlePress(); // runs on by itself; it keeps the controller alive
+}
+
+QCoro::Task<> VoiceToTextController::_handlePress()
+{
+    const auto self = shared_from_this();
+    const RecordingStatus status = m_.recording->state().status;
+    std::exception_ptr failure;
+    try {
+        if (!m_dictationActive && canStartFrom(status)) {
+            QCoro::Task<> starting = _start();
+            co_await starting;
+        } else if (m_dictationActive && status == RecordingStatus::recording) {
+            QCoro::Task<> hiding = _hideIndicator();
+            co_await hiding;
+            QCoro::Task<> stopping = _stopAndTranscribe();
+            co_await stopping;
+        } else {
+            AppLogger::debug(QStringLiteral("Hotkey press ignored (dictation active: %1, %2)")
+                                 .arg(m_dictationActive ? QStringLiteral("true") : QStringLiteral("false"),
+                                      recordingStatusToString(status)));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    QCoro::Task<> abandoning = _abandon(QStringLiteral("Hotkey action failed: "), failure);
+    co_await abandoning;
+}
+
+QCoro::Task<> VoiceToTextController::_abandon(QString context, std::exception_ptr failure)
+{
+    const auto self = shared_from_this();
+    AppLogger::error(context + describeError(failure));
+    m_dictationActive = false;
+    QCoro::Task<> hiding = _hideIndicator();
+    co_await hiding;
+}
+
+QCoro::Task<> VoiceToTextController::_start()
+{
+    const auto self = shared_from_this();
+    m_dictationActive = true;
+    QCoro::Task<> showing = _showIndicator();
+    co_await showing;
+    QCoro::Task<> starting = m_.transcription->startRecording();
+    co_await starting;
+    // A start can end without a recording (the microphone permission was only
+    // just granted, say): then no dictation is running, or every later press
+    // would be ignored.
+    if (m_.recording->state().status != RecordingStatus::recording) {
+        AppLogger::info(QStringLiteral("Recording did not start; ready for the next press"));
+        m_dictationActive = false;
+        QCoro::Task<> hiding = _hideIndicator();
+        co_await hiding;
+    }
+}
+
+QCoro::Task<> VoiceToTextController::startRecording()
+{
+    const auto self = shared_from_this();
+    if (m_.recording->state().status == RecordingStatus::recording) {
+        AppLogger::warning(QStringLiteral("Already recording"));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> starting = _start();
+        co_await starting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    QCoro::Task<> abandoning = _abandon(QStringLiteral("Failed to start recording: "), failure);
+    co_await abandoning;
+}
+
+QCoro::Task<> VoiceToTextController::stopRecording()
+{
+    const auto self = shared_from_this();
+    if (!m_dictationActive) {
+        AppLogger::warning(QStringLiteral("No dictation to stop"));
+        co_return;
+    }
+    m_dictationActive = false;
+    QCoro::Task<> hiding = _hideIndicator();
+    co_await hiding;
+    QCoro::Task<> stopping = _stopAndTranscribe();
+    co_await stopping;
+}
+
+QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
+{
+    const auto self = shared_from_this();
+    QElapsedTimer clock;
+    clock.start();
+    m_dictationActive = false;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QString> transcribing = m_.transcription->stopRecordingAndTranscribe();
+        const QString text = co_await transcribing;
+        AppLogger::info(QStringLiteral("Transcription completed in %1ms").arg(clock.elapsed()));
+        if (text.isEmpty()) {
+            QCoro::Task<> cleaning = _handleNoSpeech();
+            co_await cleaning;
+            co_return;
+        }
+        // Saved before the output: a text that can be neither pasted nor
+        // copied is still in the user's transcripts.
+        std::optional<QString> saved;
+        if (m_autoSaveMode != AutoSaveMode::none) {
+            QCoro::Task<std::optional<QString>> saving = _save(text);
+            saved = co_await saving;
+        }
+        const qint64 outputStart = clock.elapsed();
+        std::exception_ptr outputFailure;
+        try {
+            QCoro::Task<bool> pasting = m_.output->pasteText(text);
+            if (co_await pasting)
+                AppLogger::info(QStringLiteral("Text output completed in %1ms").arg(clock.elapsed() - outputStart));
+            else
+                AppLogger::warning(QStringLiteral("Text output did not complete"));
+        } catch (...) {
+            outputFailure = std::current_exception();
+        }
+        if (outputFailure) {
+            if (!saved) {
+                AppLogger::warning(QStringLiteral("Saving the transcript although auto-save is off: it could not "
+                                                  "be pasted or copied"));
+                QCoro::Task<std::optional<QString>> rescuing = _save(text);
+                co_await rescuing;
+            }
+            std::rethrow_exception(outputFailure);
+        }
+        const qint64 latency = clock.elapsed();
+        if (latency > latencyBudgetMs)
+            AppLogger::warning(QStringLiteral("Total latency %1ms exceeds budget of %2ms").arg(latency).arg(latencyBudgetMs));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    AppLogger::error(QStringLiteral("Stop and transcribe failed: ") + describeError(failure));
+    m_.transcription->reset();
+}
+
+QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
+{
+    const auto self = shared_from_this();
+    const std::optional<QString> recordingPath = m_.recording->state().recordingFilePath;
+    const QString sourceName =
+        recordingPath ? recordingPath->section(QLatin1Char('/'), -1) : QStringLiteral("recording");
+    const TranscriptionState &transcription = m_.transcription->state();
+    const std::optional<double> confidence =
+        transcription.confidence > 0 ? std::optional<double>(transcription.confidence) : std::nullopt;
+    const double seconds = transcription.duration.count() / 1000.0;
+    const std::optional<double> duration = seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
+    std::optional<QString> saved;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<QString> saving =
+            m_.files->saveTranscription(text, sourceName, TranscriptionFileSource::liveRecording, duration, confidence);
+        saved = co_await saving;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure) {
+        AppLogger::error(QStringLiteral("Failed to save transcription: ") + *failure);
+        co_return std::nullopt;
+    }
+    AppLogger::info(QStringLiteral("Transcription saved to: ") + *saved);
+    if (m_callbacks.onTranscriptionSaved)
+        m_callbacks.onTranscriptionSaved(*saved, recordingPath);
+    co_return saved;
+}
+
+QCoro::Task<> VoiceToTextController::_handleNoSpeech()
+{
+    const std::optional<QString> path = m_.recording->state().recordingFilePath;
+    if (path && QFile::exists(*path)) {
+        if (QFile::remove(*path))
+            AppLogger::info(QStringLiteral("Deleted empty recording file: ") + *path);
+        else
+            AppLogger::error(QStringLiteral("Failed to delete empty recording file: ") + *path);
+    }
+    if (m_callbacks.onNoSpeechDetected)
+        m_callbacks.onNoSpeechDetected();
+    co_return;
+}
+
+QCoro::Task<> VoiceToTextController::_showIndicator()
+{
+    if (!m_.indicator)
+        co_return;
+    const auto self = shared_from_this();
+    std::optional<QString> failure;
+    try {
+        bool mainWindowVisible = false;
+        if (m_.isMainWindowVisible) {
+            QCoro::Task<bool> asking = m_.isMainWindowVisible();
+            mainWindowVisible = co_await asking;
+        }
+        if (!mainWindowVisible) {
+            QCoro::Task<bool> showing = m_.indicator->showTopCenter();
+            co_await showing;
+            QCoro::Task<bool> naming = m_.indicator->setHotkey(m_.hotkeys->registeredHotkey().value_or(defaultHotkey));
+            co_await naming;
+        }
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure)
+        AppLogger::warning(QStringLiteral("Failed to show floating indicator: ") + *failure);
+}
+
+QCoro::Task<> VoiceToTextController::_hideIndicator()
+{
+    if (!m_.indicator)
+        co_return;
+    const auto self = shared_from_this();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<bool> hiding = m_.indicator->hide();
+        co_await hiding;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure)
+        AppLogger::warning(QStringLiteral("Failed to hide floating indicator: ") + *failure);
+}
+
+void VoiceToTextController::_onRecordingState(const RecordingState &state)
+{
+    if (state.status == RecordingStatus::error) {
+        AppLogger::error(QStringLiteral("Recording error: ") + state.errorMessage.value_or(QString()));
+        m_dictationActive = false;
+        _hideIndicator();
+    } else if (state.status == RecordingStatus::recording && m_.indicator && m_.indicator->isVisible()) {
+        m_.indicator->updateVolume({state.volumeLevel});
+    }
+}
+
+void VoiceToTextController::_onTranscriptionState(const TranscriptionState &state)
+{
+    if (state.status != TranscriptionStatus::error)
+        return;
+    AppLogger::error(QStringLiteral("Transcription error: ") + state.errorMessage.value_or(QString()));
+    m_dictationActive = false;
+}
+
+QCoro::Task<bool> VoiceToTextController::changeHotkey(QString hotkey)
+{
+    if (!m_initialized)
+        throw StateError(QStringLiteral("Controller not initialized"));
+    const auto self = shared_from_this();
+    AppLogger::info(QStringLiteral("Changing voice-to-text hotkey to: ") + hotkey);
+    std::optional<QString> failure;
+    bool registered = false;
+    try {
+        if (m_hotkeyRegistered) {
+            if (const auto current = m_.hotkeys->registeredHotkey()) {
+                QCoro::Task<bool> releasing = m_.hotkeys->unregisterHotkey(*current);
+                co_await releasing;
+            }
+            m_hotkeyRegistered = false;
+        }
+        QCoro::Task<bool> registering = _register(hotkey);
+        registered = co_await registering;
+        m_hotkeyRegistered = registered;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure) {
+        AppLogger::error(QStringLiteral("Failed to change hotkey: ") + *failure);
+        co_return false;
+    }
+    co_return registered;
+}
+
+void VoiceToTextController::_unsubscribe()
+{
+    if (m_recordingListener)
+        m_.recording->removeListener(m_recordingListener);
+    if (m_transcriptionListener)
+        m_.transcription->removeListener(m_transcriptionListener);
+    m_recordingListener = 0;
+    m_transcriptionListener = 0;
+}
+
+// The hotkey manager and the output service belong to their own registry
+// entries: a rebuilt controller (another auto-save mode, say) registers its
+// hotkey on the same manager, so only this controller's hotkey is released.
+QCoro::Task<> VoiceToTextController::dispose()
+{
+    if (!m_initialized)
+        co_return;
+    const auto self = shared_from_this();
+    _unsubscribe();
+    m_initialized = false;
+    if (!m_hotkeyRegistered)
+        co_return;
+    m_hotkeyRegistered = false;
+    std::optional<QString> failure;
+    try {
+        if (const auto current = m_.hotkeys->registeredHotkey()) {
+            QCoro::Task<bool> releasing = m_.hotkeys->unregisterHotkey(*current);
+            co_await releasing;
+        }
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure)
+        AppLogger::warning(QStringLiteral("Failed to unregister hotkey: ") + *failure);
+}

@@ -1,0 +1,73 @@
+#include "voice_to_text_providers.h"
+
+#include "core/hotkey/hotkey_providers.h"
+#include "features/output/providers/transcription_file_providers.h"
+#include "features/recording/providers/recording_providers.h"
+#include "features/settings/providers/settings_providers.h"
+#include "features/transcription/providers/transcription_providers.h"
+#include "features/workflow/providers/floating_indicator_provider.h"
+#include "features/workflow/providers/text_output_providers.h"
+#include "platform/macos/main_window_macos.h"
+#include "shared/providers/window_providers.h"
+#include "shared/utils/app_logger.h"
+
+const StateProvider<bool> noSpeechDetectedProvider{"noSpeechDetectedProvider", [](Ref &) { return false; }};
+
+const StateProvider<std::optional<QString>> pendingTranscriptionSelectionProvider{
+    "pendingTranscriptionSelectionProvider", [](Ref &) { return std::optional<QString>(); }};
+
+const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProvider{
+    "voiceToTextControllerProvider", [](Ref &ref) {
+        Registry *registry = &ref.registry();
+        const auto indicator = ref.watch(floatingIndicatorProvider);
+        VoiceToTextController::Collaborators parts{
+            ref.watch(hotkeyManagerProvider),
+            ref.watch(recordingNotifierProvider.notifier),
+            ref.watch(transcriptionNotifierProvider.notifier),
+            ref.watch(textOutputServiceProvider),
+            indicator,
+            ref.watch(transcriptionFileServiceProvider),
+            []() -> QCoro::Task<bool> {
+                MainWindowMacOS mainWindow;
+                QCoro::Task<bool> asking = mainWindow.isVisibleToUser();
+                co_return co_await asking;
+            },
+            [registry]() -> QCoro::Task<SettingsState> {
+                auto holder = registry->read(settingsNotifierProvider.notifier);
+                QCoro::Task<> loading = holder->loadSettings();
+                co_await loading;
+                co_return holder->state();
+            }};
+        const AutoSaveMode autoSave =
+            ref.select(settingsNotifierProvider, [](const SettingsState &s) { return s.autoSaveMode; });
+        VoiceToTextController::Callbacks callbacks{
+            [registry] { registry->setState(noSpeechDetectedProvider, true); },
+            [registry](const QString &saved, const std::optional<QString> &) {
+                registry->setState(pendingTranscriptionSelectionProvider, std::optional<QString>(saved));
+            }};
+        auto controller = std::make_shared<VoiceToTextController>(parts, autoSave, callbacks);
+
+        // Started, not awaited: the window does not wait for the hotkey.
+        [](std::shared_ptr<VoiceToTextController> starting) -> QCoro::Task<> {
+            std::optional<QString> failure;
+            try {
+                QCoro::Task<> initializing = starting->initialize();
+                co_await initializing;
+            } catch (...) {
+                failure = describeError(std::current_exception());
+            }
+            if (failure)
+                AppLogger::error(QStringLiteral("Voice-to-text controller initialization failed: ") + *failure);
+        }(controller);
+
+        if (indicator) {
+            auto windows = ref.read(windowManagerServiceProvider);
+            const auto connection = QObject::connect(indicator.get(), &FloatingIndicator::clicked, [windows] {
+                if (windows)
+                    windows->focusMainWindow();
+            });
+            ref.onDispose([connection] { QObject::disconnect(connection); });
+        }
+        ref.onDispose([controller] { controller->dispose(); });
+        return controller;
+    }};

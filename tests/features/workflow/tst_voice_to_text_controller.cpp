@@ -1,0 +1,407 @@
+// The dictation workflow over the real recording and transcription holders
+// (scripted microphone and recogniser) and scripted hotkey, output,
+// indicator and transcript services: the press table, the indicator, save
+// then paste, no speech, and the mended faults (a start that did not record
+// leaves the hotkey working; text that cannot be output is still saved; a
+// hotkey refused at start can still be changed).
+
+#include "features/workflow/controllers/voice_to_text_controller.h"
+#include "platform/macos/audio_file_service_macos.h"
+#include "platform/macos/wav_file_writer_macos.h"
+#include "shared/utils/async_delay.h"
+#include "support/await_task.h"
+#include "support/log_capture.h"
+#include "support/scripted_microphone.h"
+#include "support/scripted_whisper.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakeHotkeys : public HotkeyManager {
+public:
+    bool accept = true;
+    PressCallback onPressed;
+    std::optional<QString> current;
+    QStringList registered;
+    QStringList unregistered;
+    bool disposed = false;
+
+    QCoro::Task<bool> registerHotkey(QString hotkey, PressCallback callback) override
+    {
+        registered.append(hotkey);
+        if (!accept)
+            co_return false;
+        current = hotkey;
+        onPressed = std::move(callback);
+        co_return true;
+    }
+    QCoro::Task<bool> unregisterHotkey(QString hotkey) override
+    {
+        unregistered.append(hotkey);
+        current.reset();
+        onPressed = nullptr;
+        co_return true;
+    }
+    QCoro::Task<> unregisterAll() override
+    {
+        current.reset();
+        co_return;
+    }
+    QCoro::Task<> dispose() override
+    {
+        disposed = true;
+        co_return;
+    }
+    std::optional<QString> registeredHotkey() const override { return current; }
+    void press()
+    {
+        if (onPressed)
+            onPressed();
+    }
+};
+
+class FakeOutput : public TextOutputService {
+public:
+    bool permitted = true;
+    bool fails = false;
+    QStringList pasted;
+
+    QCoro::Task<bool> hasPermissions() override { co_return bool(permitted); }
+    QCoro::Task<bool> pasteText(QString text) override
+    {
+        if (fails)
+            throw TextOutputException(QStringLiteral("Failed to paste or copy text"));
+        pasted.append(text);
+        co_return true;
+    }
+    QCoro::Task<bool> copyToClipboard(QString) override { co_return true; }
+    void dispose() override {}
+};
+
+class FakeIndicator : public FloatingIndicator {
+public:
+    QStringList calls;
+    bool visible = false;
+    QList<double> levels;
+
+    QCoro::Task<bool> showTopCenter() override
+    {
+        calls.append(QStringLiteral("show"));
+        visible = true;
+        co_return true;
+    }
+    QCoro::Task<bool> hide() override
+    {
+        calls.append(QStringLiteral("hide"));
+        visible = false;
+        co_return true;
+    }
+    QCoro::Task<bool> setHotkey(QString hotkey) override
+    {
+        calls.append(QStringLiteral("hotkey ") + hotkey);
+        co_return true;
+    }
+    QCoro::Task<bool> updateVolume(QList<double> values) override
+    {
+        levels += values;
+        co_return true;
+    }
+    bool isVisible() const override { return visible; }
+    void dispose() override {}
+};
+
+class FakeFiles : public TranscriptionFileService {
+public:
+    struct Saved {
+        QString text;
+        QString sourceName;
+        TranscriptionFileSource source;
+        std::optional<double> duration;
+        std::optional<double> confidence;
+    };
+    QList<Saved> saved;
+
+    QString defaultDirectory() override { return QStringLiteral("/transcripts"); }
+    QCoro::Task<QString> saveTranscription(QString text, QString sourceName, TranscriptionFileSource source,
+                                           std::optional<double> duration, std::optional<double> confidence) override
+    {
+        saved.append({text, sourceName, source, duration, confidence});
+        co_return QStringLiteral("/transcripts/Live/%1.txt").arg(saved.size());
+    }
+    QCoro::Task<QList<TranscriptionFile>> listTranscriptions() override { co_return QList<TranscriptionFile>(); }
+    QCoro::Task<QString> readTranscription(QString) override { co_return QString(); }
+    QCoro::Task<QString> renameTranscription(QString path, QString) override { co_return QString(path); }
+    QCoro::Task<> deleteTranscription(QString) override { co_return; }
+    QCoro::Task<> openFile(QString) override { co_return; }
+    QCoro::Task<> revealFile(QString) override { co_return; }
+};
+
+struct Fixture {
+    QTemporaryDir folder;
+    SettingsState settings;
+    std::shared_ptr<ScriptedMicrophone> microphone = std::make_shared<ScriptedMicrophone>();
+    std::shared_ptr<ScriptedWhisper> whisper = std::make_shared<ScriptedWhisper>();
+    std::shared_ptr<RecordingNotifier> recording;
+    std::shared_ptr<TranscriptionNotifier> transcription;
+    std::shared_ptr<FakeHotkeys> hotkeys = std::make_shared<FakeHotkeys>();
+    std::shared_ptr<FakeOutput> output = std::make_shared<FakeOutput>();
+    std::shared_ptr<FakeIndicator> indicator = std::make_shared<FakeIndicator>();
+    std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
+    bool mainWindowVisible = false;
+    int mainWindowAnswerDelayMs = 0;
+    int noSpeech = 0;
+    QList<QPair<QString, std::optional<QString>>> savedCallbacks;
+    std::shared_ptr<VoiceToTextController> controller;
+
+    explicit Fixture(AutoSaveMode autoSave = AutoSaveMode::all)
+    {
+        settings.recordingAudioDirectory = folder.path();
+        settings.maxHallucinationRetries = 1;
+        recording = std::make_shared<RecordingNotifier>(
+            microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
+            [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
+        transcription = std::make_shared<TranscriptionNotifier>(
+            recording, std::make_shared<UnifiedTranscriptionService>(whisper),
+            std::make_shared<AudioFileServiceMacOS>(), nullptr, [this] { return settings; },
+            TranscriptionVocabulary{});
+        VoiceToTextController::Collaborators parts{
+            hotkeys, recording, transcription, output, indicator, files,
+            [this]() -> QCoro::Task<bool> {
+                if (mainWindowAnswerDelayMs)
+                    co_await delay(std::chrono::milliseconds(mainWindowAnswerDelayMs));
+                co_return bool(mainWindowVisible);
+            },
+            [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); }};
+        controller = std::make_shared<VoiceToTextController>(
+            parts, autoSave,
+            VoiceToTextController::Callbacks{
+                [this] { ++noSpeech; },
+                [this](const QString &saved, const std::optional<QString> &wav) { savedCallbacks.append({saved, wav}); }});
+    }
+    QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
+    // One press that starts a dictation, a second of speech, one press that ends it.
+    void dictate()
+    {
+        hotkeys->press();
+        QTRY_COMPARE(recording->state().status, RecordingStatus::recording);
+        microphone->deliver(testSpeech(16000));
+        hotkeys->press();
+        QTRY_VERIFY(transcription->state().status == TranscriptionStatus::completed ||
+                    transcription->state().status == TranscriptionStatus::idle);
+    }
+};
+
+} // namespace
+
+class TestVoiceToTextController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dictationByHotkey();
+    void autoSaveModes_data();
+    void autoSaveModes();
+    void noSpeechLeavesNothingBehind();
+    void noIndicatorOverTheMainWindow();
+    void quickSecondPressIsIgnored();
+    void startWithoutRecordingKeepsTheHotkeyWorking();
+    void textThatCannotBeOutputIsStillSaved();
+    void recordingErrorEndsTheDictation();
+    void emptyHotkeySettingRegistersTheDefault();
+    void refusedHotkeyCanStillBeChanged();
+    void changeHotkeyNeedsInitialization();
+    void disposeReleasesOnlyItsHotkey();
+};
+
+void TestVoiceToTextController::dictationByHotkey()
+{
+    Fixture f;
+    f.settings.hotkey = QStringLiteral("ctrl+shift+d");
+    f.whisper->answers = {{QStringLiteral("Hello there"), 0.75}};
+    awaitTask(f.controller->initialize());
+    QVERIFY(f.controller->isHotkeyRegistered());
+
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    QVERIFY(f.controller->isDictationActive());
+    QCOMPARE(f.indicator->calls, (QStringList{"show", "hotkey ctrl+shift+d"}));
+    emit f.microphone->volumeChanged(0.3);
+    QCOMPARE(f.indicator->levels.last(), 0.3);
+    f.microphone->deliver(testSpeech(16000));
+    QTest::qWait(150); // let the recording's clock move
+    f.hotkeys->press();
+    QTRY_COMPARE(f.output->pasted, QStringList{"Hello there"});
+
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
+    QVERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.recordings().size(), 1);
+    QCOMPARE(f.files->saved.size(), 1);
+    const FakeFiles::Saved saved = f.files->saved.first();
+    QCOMPARE(saved.text, QStringLiteral("Hello there"));
+    QCOMPARE(saved.sourceName, f.recordings().first());
+    QCOMPARE(saved.source, TranscriptionFileSource::liveRecording);
+    QCOMPARE(saved.confidence, 0.75);
+    QVERIFY(saved.duration && *saved.duration > 0.0);
+    QCOMPARE(f.savedCallbacks.size(), 1);
+    QCOMPARE(f.savedCallbacks.first().first, QStringLiteral("/transcripts/Live/1.txt"));
+    QCOMPARE(f.savedCallbacks.first().second, f.folder.filePath(f.recordings().first()));
+
+    // The next press starts the next dictation.
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+}
+
+void TestVoiceToTextController::autoSaveModes_data()
+{
+    QTest::addColumn<AutoSaveMode>("mode");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("none") << AutoSaveMode::none << false;
+    QTest::newRow("long only") << AutoSaveMode::longOnly << true;
+    QTest::newRow("all") << AutoSaveMode::all << true;
+}
+
+void TestVoiceToTextController::autoSaveModes()
+{
+    QFETCH(AutoSaveMode, mode);
+    QFETCH(bool, saved);
+    Fixture f(mode);
+    f.whisper->answers = {{QStringLiteral("short"), 0.9}};
+    awaitTask(f.controller->initialize());
+    f.dictate();
+    QTRY_COMPARE(f.output->pasted, QStringList{"short"});
+    QCOMPARE(f.files->saved.size(), saved ? 1 : 0);
+}
+
+void TestVoiceToTextController::noSpeechLeavesNothingBehind()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("[BLANK_AUDIO]"), 0.0}};
+    awaitTask(f.controller->initialize());
+    LogCapture log;
+    f.dictate();
+    QTRY_COMPARE(f.noSpeech, 1);
+    QCOMPARE(f.recordings(), QStringList());
+    QVERIFY(log.contains(QStringLiteral("Deleted empty recording file: ")));
+    QCOMPARE(f.output->pasted, QStringList());
+    QCOMPARE(f.files->saved.size(), 0);
+}
+
+void TestVoiceToTextController::noIndicatorOverTheMainWindow()
+{
+    Fixture f;
+    f.mainWindowVisible = true;
+    f.whisper->answers = {{QStringLiteral("text"), 0.9}};
+    awaitTask(f.controller->initialize());
+    f.dictate();
+    QTRY_COMPARE(f.output->pasted.size(), 1);
+    QVERIFY(!f.indicator->calls.contains(QStringLiteral("show")));
+}
+
+void TestVoiceToTextController::quickSecondPressIsIgnored()
+{
+    Fixture f;
+    f.mainWindowAnswerDelayMs = 100; // the first start is still under way
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    QTest::qWait(150);
+    QCOMPARE(f.recording->state().status, RecordingStatus::recording);
+    QVERIFY(f.controller->isDictationActive());
+    QCOMPARE(f.indicator->calls.count(QStringLiteral("show")), 1);
+}
+
+// The permission dialog's "granted" ends a start without a recording; the
+// dictation must not stay marked active, or every later press is ignored.
+void TestVoiceToTextController::startWithoutRecordingKeepsTheHotkeyWorking()
+{
+    Fixture f;
+    f.microphone->permission = QStringLiteral("notDetermined");
+    f.microphone->grantOnRequest = true;
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().infoMessage, QStringLiteral("Permission granted"));
+    QTRY_VERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
+
+    f.microphone->permission = QStringLiteral("authorized");
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    QVERIFY(f.controller->isDictationActive());
+}
+
+// Neither paste nor clipboard worked: the text is saved even with auto-save
+// off, and the recording stays on disk.
+void TestVoiceToTextController::textThatCannotBeOutputIsStillSaved()
+{
+    Fixture f(AutoSaveMode::none);
+    f.output->fails = true;
+    f.whisper->answers = {{QStringLiteral("precious words"), 0.9}};
+    awaitTask(f.controller->initialize());
+    LogCapture log;
+    f.dictate();
+    QTRY_COMPARE(f.files->saved.size(), 1);
+    QCOMPARE(f.files->saved.first().text, QStringLiteral("precious words"));
+    QCOMPARE(f.recordings().size(), 1);
+    QTRY_COMPARE(f.transcription->state().status, TranscriptionStatus::idle); // reset after the failure
+    QVERIFY(log.contains(QStringLiteral("Failed to paste or copy text"), LogLevel::error));
+}
+
+void TestVoiceToTextController::recordingErrorEndsTheDictation()
+{
+    Fixture f;
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(QByteArray(3, '\0')); // cannot be written: the recording fails
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::error);
+    QTRY_VERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
+
+    f.microphone->recording = false;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+}
+
+void TestVoiceToTextController::emptyHotkeySettingRegistersTheDefault()
+{
+    Fixture f;
+    f.settings.hotkey.clear();
+    awaitTask(f.controller->initialize());
+    QCOMPARE(f.hotkeys->registered, QStringList{"option+space"});
+}
+
+// Another application holds the hotkey at start: choosing another one in
+// the settings must still work.
+void TestVoiceToTextController::refusedHotkeyCanStillBeChanged()
+{
+    Fixture f;
+    f.hotkeys->accept = false;
+    QCOMPARE(errorOf(f.controller->initialize()), QStringLiteral("HotkeyException: Failed to register hotkey"));
+    QVERIFY(!f.controller->isHotkeyRegistered());
+    f.hotkeys->accept = true;
+    QVERIFY(awaitTask(f.controller->changeHotkey(QStringLiteral("ctrl+alt+r"))));
+    QVERIFY(f.controller->isHotkeyRegistered());
+    QCOMPARE(f.hotkeys->current, QStringLiteral("ctrl+alt+r"));
+}
+
+void TestVoiceToTextController::changeHotkeyNeedsInitialization()
+{
+    Fixture f;
+    QCOMPARE(errorOf(f.controller->changeHotkey(QStringLiteral("ctrl+alt+r"))),
+             QStringLiteral("StateError: Controller not initialized"));
+}
+
+void TestVoiceToTextController::disposeReleasesOnlyItsHotkey()
+{
+    Fixture f;
+    awaitTask(f.controller->initialize());
+    awaitTask(f.controller->dispose());
+    QCOMPARE(f.hotkeys->unregistered, QStringList{"option+space"});
+    QVERIFY(!f.hotkeys->disposed); // the manager is its registry entry's
+    QVERIFY(!f.controller->isInitialized());
+}
+
+QTEST_GUILESS_MAIN(TestVoiceToTextController)
+#include "tst_voice_to_text_controller.moc"
