@@ -1,12 +1,14 @@
 // The transcription holder over a scripted microphone, the real WAV writer
 // and reader, and a scripted recogniser: a dictation from start to cleaned
 // text, the choice between one run and chunks, the prompt and corrections,
-// and every failure ending as an error that keeps the recording.
+// every failure ending as an error that keeps the recording, and the switch
+// to live transcription at 20 seconds.
 
 #include "features/transcription/providers/transcription_notifier.h"
 #include "platform/macos/audio_file_service_macos.h"
 #include "platform/macos/wav_file_writer_macos.h"
 #include "support/await_task.h"
+#include "support/held_whisper.h"
 #include "support/log_capture.h"
 #include "support/scripted_microphone.h"
 #include "support/scripted_whisper.h"
@@ -15,6 +17,23 @@
 #include <QtTest>
 
 namespace {
+
+constexpr int rate = 16000;
+constexpr qsizetype bytesPerSecond = 32000;
+
+// The recording holder with its elapsed time in the test's hands: its own
+// clock measures wall time, and a dictation must not take 20 real seconds.
+class DrivenRecording : public RecordingNotifier {
+public:
+    using RecordingNotifier::RecordingNotifier;
+
+    void reachDuration(std::chrono::milliseconds duration)
+    {
+        RecordingState next = state();
+        next.duration = duration;
+        setState(next);
+    }
+};
 
 class ScriptedChunking : public ChunkedTranscriptionService {
 public:
@@ -38,9 +57,9 @@ struct Fixture {
     QTemporaryDir folder;
     SettingsState settings;
     std::shared_ptr<ScriptedMicrophone> microphone = std::make_shared<ScriptedMicrophone>();
-    std::shared_ptr<ScriptedWhisper> whisper = std::make_shared<ScriptedWhisper>();
+    std::shared_ptr<HeldWhisper> whisper = std::make_shared<HeldWhisper>();
     std::shared_ptr<ScriptedChunking> chunking = std::make_shared<ScriptedChunking>();
-    std::shared_ptr<RecordingNotifier> recording;
+    std::shared_ptr<DrivenRecording> recording;
     std::shared_ptr<TranscriptionNotifier> notifier;
     QList<TranscriptionState> published;
     QStringList corrected; // domain ids the corrections were asked for
@@ -51,7 +70,7 @@ struct Fixture {
     {
         settings.recordingAudioDirectory = folder.path();
         settings.maxHallucinationRetries = 1;
-        recording = std::make_shared<RecordingNotifier>(
+        recording = std::make_shared<DrivenRecording>(
             microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
             [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
         TranscriptionVocabulary vocabulary;
@@ -85,6 +104,19 @@ struct Fixture {
         QCoro::Task<QString> stopping = notifier->stopRecordingAndTranscribe();
         co_return co_await stopping;
     }
+    void speak(const QByteArray &pcm)
+    {
+        for (qsizetype at = 0; at < pcm.size(); at += 3200)
+            microphone->deliver(pcm.mid(at, 3200));
+    }
+    // Times the live transcription was switched on.
+    int streamingStarts() const
+    {
+        int starts = 0;
+        for (qsizetype i = 1; i < published.size(); ++i)
+            starts += published.at(i).isStreaming && !published.at(i - 1).isStreaming;
+        return starts;
+    }
     QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
 };
 
@@ -106,6 +138,17 @@ private slots:
     void mirrorsTheRecording();
     void startFailureIsPublishedAndRethrown();
     void uploadProgressIsMirrored();
+
+    void streamingStartsAtTwentySeconds_data();
+    void streamingStartsAtTwentySeconds();
+    void liveDictationJoinsBothParts_data();
+    void liveDictationJoinsBothParts();
+    void recordingStoppedAtTheSwitchIsRecognised();
+    void liveChunkFailureIsNotFatal();
+    void nothingRecognisedIsAnErrorNotSilence_data();
+    void nothingRecognisedIsAnErrorNotSilence();
+    void resetDuringStreamingPublishesNoMoreLiveResults();
+    void recordingErrorEndsStreaming();
 };
 
 void TestTranscriptionNotifier::dictationBecomesCleanedText()
@@ -315,6 +358,219 @@ void TestTranscriptionNotifier::uploadProgressIsMirrored()
     QCOMPARE(f.notifier->state().errorMessage, QStringLiteral("Unsupported"));
     f.notifier->reset();
     QCOMPARE(f.notifier->state(), TranscriptionState{});
+}
+
+void TestTranscriptionNotifier::streamingStartsAtTwentySeconds_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<bool>("streams");
+    QTest::newRow("19.9 s never streams") << 19900 << false;
+    QTest::newRow("20.0 s streams once") << 20000 << true;
+}
+
+void TestTranscriptionNotifier::streamingStartsAtTwentySeconds()
+{
+    QFETCH(int, ms);
+    QFETCH(bool, streams);
+    Fixture f;
+    // A spare answer: a second live controller would ask once more.
+    f.whisper->answers = {{QStringLiteral("first words here"), 0.8},
+                          {QStringLiteral("here and more"), 0.8},
+                          {QStringLiteral("spare"), 0.8}};
+    awaitTask(f.notifier->startRecording());
+    const QByteArray speech = testSpeech(25 * rate);
+    const qsizetype switchAt = qsizetype(ms) * bytesPerSecond / 1000;
+    f.speak(speech.left(switchAt));
+    f.recording->reachDuration(std::chrono::milliseconds(ms - 100));
+    QVERIFY(!f.notifier->state().isStreaming);
+    f.recording->reachDuration(std::chrono::milliseconds(ms));
+    QCOMPARE(f.notifier->state().isStreaming, streams);
+    QCOMPARE(f.notifier->state().duration, std::chrono::milliseconds(ms));
+    if (streams) {
+        f.recording->reachDuration(std::chrono::milliseconds(ms + 100));
+        f.recording->reachDuration(std::chrono::milliseconds(ms + 5000));
+    }
+    QCOMPARE(f.notifier->state().isStreaming, streams);
+    QCOMPARE(f.streamingStarts(), streams ? 1 : 0);
+    f.speak(speech.mid(switchAt));
+
+    LogCapture log;
+    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe());
+    QVERIFY(log.contains(streams ? QStringLiteral("(streaming: true)") : QStringLiteral("(streaming: false)")));
+    QCOMPARE(f.whisper->audio.size(), streams ? 2 : 1);
+    QCOMPARE(text, streams ? QStringLiteral("first words here and more") : QStringLiteral("first words here"));
+    QCOMPARE(f.notifier->state().status, TranscriptionStatus::completed);
+    QCOMPARE(f.notifier->state().confidence, streams ? 0.9 : 0.8);
+    QVERIFY(!f.notifier->state().isStreaming);
+}
+
+void TestTranscriptionNotifier::liveDictationJoinsBothParts_data()
+{
+    QTest::addColumn<double>("switchSeconds");
+    // The recording's clock and the microphone's audio need not agree: the
+    // live part starts at whatever frame came at the switch, and nothing
+    // before it may be lost or heard twice.
+    QTest::newRow("switch at 20 s of audio") << 20.0;
+    QTest::newRow("audio ahead of the clock") << 21.0;
+    QTest::newRow("audio behind the clock") << 19.5;
+}
+
+void TestTranscriptionNotifier::liveDictationJoinsBothParts()
+{
+    QFETCH(double, switchSeconds);
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("one two three four five"), 0.8},
+                          {QStringLiteral("four five six seven"), 0.7}};
+    LogCapture log;
+    awaitTask(f.notifier->startRecording());
+    const QByteArray speech = testSpeech(25 * rate);
+    const qsizetype switchAt = qsizetype(switchSeconds * rate) * 2;
+    f.speak(speech.left(switchAt));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    QVERIFY(f.notifier->state().isStreaming);
+    f.speak(speech.mid(switchAt));
+
+    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe());
+
+    // The audio before the switch is recognised on its own, with the first
+    // 3 s of the live part as overlap; the live part from the switch on.
+    QCOMPARE(f.whisper->audio.size(), 2);
+    QCOMPARE(f.whisper->audio.at(0), speech.left(std::min(switchAt + 3 * bytesPerSecond, speech.size())));
+    QCOMPARE(f.whisper->audio.at(1), speech.mid(switchAt));
+    QCOMPARE(f.whisper->prompts.at(1), QStringLiteral("general prompt "));
+    QCOMPARE(text, QStringLiteral("one two three four five six seven"));
+    QVERIFY(log.contains(QStringLiteral("Pre-streaming transcription: 23 chars")));
+    QVERIFY(log.contains(QStringLiteral("Merged pre-streaming (23 chars) with streaming (19 chars) = 33 chars")));
+
+    const TranscriptionState &state = f.notifier->state();
+    QCOMPARE(state.status, TranscriptionStatus::completed);
+    QCOMPARE(state.transcribedText, text);
+    QCOMPARE(state.confidence, 0.9);
+    QVERIFY(!state.isStreaming);
+    QVERIFY(state.transcriptionDurationMs);
+    // The live part's own result was shown while it was being finished.
+    QCOMPARE(state.partialText, QStringLiteral("four five six seven"));
+    QCOMPARE(state.chunksCompleted, 1);
+    QCOMPARE(state.estimatedTotalChunks, 1);
+    QCOMPARE(f.recordings().size(), 1);
+}
+
+// Stopped right at the switch, the live part has no audio: the whole
+// dictation is the part before it and must still be recognised.
+void TestTranscriptionNotifier::recordingStoppedAtTheSwitchIsRecognised()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("twenty seconds of words"), 0.8}};
+    awaitTask(f.notifier->startRecording());
+    const QByteArray speech = testSpeech(20 * rate); // exactly 640 000 bytes
+    f.speak(speech);
+    f.recording->reachDuration(std::chrono::seconds(20));
+    QVERIFY(f.notifier->state().isStreaming);
+
+    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()), QStringLiteral("twenty seconds of words"));
+    QCOMPARE(f.whisper->audio, QList<QByteArray>{speech});
+    QCOMPARE(f.notifier->state().status, TranscriptionStatus::completed);
+}
+
+void TestTranscriptionNotifier::liveChunkFailureIsNotFatal()
+{
+    Fixture f;
+    f.whisper->answers = {{QString(), 0.0, true},
+                          {QStringLiteral("c a d  [MUSIC] parts"), 0.8},
+                          {QStringLiteral("opening words"), 0.8},
+                          {QStringLiteral("parts"), 0.8}};
+    awaitTask(f.notifier->startRecording());
+    f.speak(testSpeech(20 * rate));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    f.speak(testSpeech(47 * rate)); // two live windows: the first fails
+
+    QTRY_COMPARE(f.notifier->state().chunksCompleted, 2);
+    const TranscriptionState &live = f.notifier->state();
+    QCOMPARE(live.status, TranscriptionStatus::recording);
+    QVERIFY(!live.errorMessage);
+    QVERIFY(live.isStreaming);
+    QCOMPARE(live.partialText, QStringLiteral("CAD parts")); // cleaned and corrected
+    QCOMPARE(live.estimatedTotalChunks, 2);
+
+    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()), QStringLiteral("opening words CAD parts"));
+    QCOMPARE(f.notifier->state().status, TranscriptionStatus::completed);
+}
+
+void TestTranscriptionNotifier::nothingRecognisedIsAnErrorNotSilence_data()
+{
+    QTest::addColumn<int>("liveSeconds");
+    QTest::newRow("stopped at the switch") << 0;
+    QTest::newRow("live part failing too") << 5;
+}
+
+// An empty text would have the recording discarded as a dictation without
+// speech, although only the recogniser failed.
+void TestTranscriptionNotifier::nothingRecognisedIsAnErrorNotSilence()
+{
+    QFETCH(int, liveSeconds);
+    Fixture f;
+    f.whisper->answers = {{QString(), 0.0, true}, {QString(), 0.0, true}};
+    awaitTask(f.notifier->startRecording());
+    f.speak(testSpeech(20 * rate));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    f.speak(testSpeech(liveSeconds * rate));
+
+    const QString thrown = errorOf(f.notifier->stopRecordingAndTranscribe());
+    QCOMPARE(thrown, QStringLiteral("Exception: Live transcription failed: WhisperException: Transcription failed "
+                                    "(caused by: native failure)"));
+    QCOMPARE(f.notifier->state().status, TranscriptionStatus::error);
+    QCOMPARE(f.notifier->state().errorMessage, "Transcription failed: " + thrown);
+    QVERIFY(!f.notifier->state().isStreaming);
+    QCOMPARE(f.recordings().size(), 1);
+}
+
+void TestTranscriptionNotifier::resetDuringStreamingPublishesNoMoreLiveResults()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("too late"), 0.8}, {QStringLiteral("spare"), 0.8}};
+    f.whisper->held = true;
+    awaitTask(f.notifier->startRecording());
+    f.speak(testSpeech(20 * rate));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    f.speak(testSpeech(25 * rate));
+    QTRY_COMPARE(f.whisper->inFlight, 1);
+
+    f.notifier->reset();
+    QCOMPARE(f.notifier->state(), TranscriptionState{});
+    f.published.clear();
+    f.whisper->held = false;
+    QTRY_COMPARE(f.whisper->inFlight, 0);
+    // The recording itself goes on: it must not switch live transcription on again.
+    f.recording->reachDuration(std::chrono::seconds(45));
+    f.speak(testSpeech(25 * rate));
+    QTest::qWait(100);
+
+    QCOMPARE(f.whisper->audio.size(), 1);
+    QVERIFY(!f.published.isEmpty());
+    for (const TranscriptionState &state : std::as_const(f.published)) {
+        QCOMPARE(state.status, TranscriptionStatus::idle);
+        QVERIFY(!state.partialText);
+        QVERIFY(!state.isStreaming);
+        QCOMPARE(state.chunksCompleted, 0);
+    }
+    awaitTask(f.recording->stopRecording());
+}
+
+void TestTranscriptionNotifier::recordingErrorEndsStreaming()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("spare"), 0.8}};
+    awaitTask(f.notifier->startRecording());
+    f.speak(testSpeech(20 * rate));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    QVERIFY(f.notifier->state().isStreaming);
+    f.microphone->deliver(QByteArray(3, '\0')); // half a sample cannot be written
+    QTRY_COMPARE(f.notifier->state().status, TranscriptionStatus::error);
+    QVERIFY(!f.notifier->state().isStreaming);
+    // Its live transcription is gone with it: further audio is not recognised.
+    f.speak(testSpeech(25 * rate));
+    QTest::qWait(50);
+    QCOMPARE(f.whisper->audio.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTranscriptionNotifier)
