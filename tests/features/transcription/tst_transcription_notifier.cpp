@@ -149,6 +149,7 @@ private slots:
     void nothingRecognisedIsAnErrorNotSilence();
     void resetDuringStreamingPublishesNoMoreLiveResults();
     void recordingErrorEndsStreaming();
+    void resetWhileFinalizing();
 };
 
 void TestTranscriptionNotifier::dictationBecomesCleanedText()
@@ -571,6 +572,36 @@ void TestTranscriptionNotifier::recordingErrorEndsStreaming()
     f.speak(testSpeech(25 * rate));
     QTest::qWait(50);
     QCOMPARE(f.whisper->audio.size(), 0);
+}
+
+// The live part is dropped with the reset; the finishing dictation still
+// ends, with what was recognised before.
+void TestTranscriptionNotifier::resetWhileFinalizing()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("before the reset"), 0.8}, {QStringLiteral("spare"), 0.8}};
+    awaitTask(f.notifier->startRecording());
+    f.speak(testSpeech(20 * rate));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    f.speak(testSpeech(5 * rate));
+    f.whisper->held = true;
+
+    bool finished = false;
+    QString text;
+    [](std::shared_ptr<TranscriptionNotifier> notifier, bool &finished, QString &text) -> QCoro::Task<> {
+        text = co_await notifier->stopRecordingAndTranscribe();
+        finished = true;
+    }(f.notifier, finished, text);
+    QTRY_COMPARE(f.whisper->inFlight, 1); // the part before the switch
+    f.notifier->reset();
+    f.published.clear();
+    f.whisper->held = false;
+
+    QTRY_VERIFY(finished);
+    QCOMPARE(text, QStringLiteral("before the reset"));
+    QCOMPARE(f.whisper->audio.size(), 1); // the live part was never recognised
+    for (const TranscriptionState &state : std::as_const(f.published))
+        QVERIFY(!state.partialText);
 }
 
 QTEST_GUILESS_MAIN(TestTranscriptionNotifier)
