@@ -397,9 +397,11 @@ void TestTranscriptionNotifier::streamingStartsAtTwentySeconds()
 
     LogCapture log;
     const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe());
-    QVERIFY(log.contains(streams ? QStringLiteral("(streaming: true)") : QStringLiteral("(streaming: false)")));
+    QVERIFY(
+        log.contains(streams ? QStringLiteral("(streaming: true)") : QStringLiteral("(streaming: false)")));
     QCOMPARE(f.whisper->audio.size(), streams ? 2 : 1);
-    QCOMPARE(text, streams ? QStringLiteral("first words here and more") : QStringLiteral("first words here"));
+    QCOMPARE(text,
+             streams ? QStringLiteral("first words here and more") : QStringLiteral("first words here"));
     QCOMPARE(f.notifier->state().status, TranscriptionStatus::completed);
     QCOMPARE(f.notifier->state().confidence, streams ? 0.9 : 0.8);
     QVERIFY(!f.notifier->state().isStreaming);
@@ -441,7 +443,8 @@ void TestTranscriptionNotifier::liveDictationJoinsBothParts()
     QCOMPARE(f.whisper->prompts.at(1), QStringLiteral("general prompt "));
     QCOMPARE(text, QStringLiteral("one two three four five six seven"));
     QVERIFY(log.contains(QStringLiteral("Pre-streaming transcription: 23 chars")));
-    QVERIFY(log.contains(QStringLiteral("Merged pre-streaming (23 chars) with streaming (19 chars) = 33 chars")));
+    QVERIFY(
+        log.contains(QStringLiteral("Merged pre-streaming (23 chars) with streaming (19 chars) = 33 chars")));
 
     const TranscriptionState &state = f.notifier->state();
     QCOMPARE(state.status, TranscriptionStatus::completed);
@@ -517,8 +520,9 @@ void TestTranscriptionNotifier::nothingRecognisedIsAnErrorNotSilence()
     f.speak(testSpeech(liveSeconds * rate));
 
     const QString thrown = errorOf(f.notifier->stopRecordingAndTranscribe());
-    QCOMPARE(thrown, QStringLiteral("Exception: Live transcription failed: WhisperException: Transcription failed "
-                                    "(caused by: native failure)"));
+    QCOMPARE(thrown,
+             QStringLiteral("Exception: Live transcription failed: WhisperException: Transcription failed "
+                            "(caused by: native failure)"));
     QCOMPARE(f.notifier->state().status, TranscriptionStatus::error);
     QCOMPARE(f.notifier->state().errorMessage, "Transcription failed: " + thrown);
     QVERIFY(!f.notifier->state().isStreaming);
