@@ -17,6 +17,7 @@ private slots:
     void liveDictationJoinsBothParts_data();
     void liveDictationJoinsBothParts();
     void recordingStoppedAtTheSwitchIsRecognised();
+    void longPartBeforeTheSwitchGoesThroughChunks();
     void liveChunkFailureIsNotFatal();
     void nothingRecognisedIsAnErrorNotSilence_data();
     void nothingRecognisedIsAnErrorNotSilence();
@@ -138,6 +139,25 @@ void TestLiveDictation::recordingStoppedAtTheSwitchIsRecognised()
     QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()), QStringLiteral("twenty seconds of words"));
     QCOMPARE(f.whisper->audio, QList<QByteArray>{speech});
     QCOMPARE(f.notifier->state().status, TranscriptionStatus::completed);
+}
+
+// A stalled clock may switch late; the part before the switch must still fit
+// the recogniser.
+void TestLiveDictation::longPartBeforeTheSwitchGoesThroughChunks()
+{
+    Fixture f;
+    f.chunking->last.phase = ChunkingPhase::completed;
+    f.chunking->last.partialText = QStringLiteral("a long start");
+    f.whisper->answers = {{QStringLiteral("start and the end"), 0.8}};
+    awaitTask(f.notifier->startRecording());
+    const QByteArray speech = testSpeech(35 * rate);
+    f.speak(speech.left(29 * bytesPerSecond));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    f.speak(speech.mid(29 * bytesPerSecond));
+
+    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()), QStringLiteral("a long start and the end"));
+    QCOMPARE(f.chunking->audio, QList<QByteArray>{speech.left(32 * bytesPerSecond)});
+    QCOMPARE(f.whisper->audio, QList<QByteArray>{speech.mid(29 * bytesPerSecond)});
 }
 
 void TestLiveDictation::liveChunkFailureIsNotFatal()

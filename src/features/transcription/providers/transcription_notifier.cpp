@@ -410,10 +410,19 @@ QCoro::Task<QString> TranscriptionNotifier::_finalizeLiveTranscription(QByteArra
         if (preBytes > 0) {
             try {
                 const QByteArray head = pcm.left(preBytes);
-                QCoro::Task<TranscriptionResult> recognising = m_transcription->transcribe(
-                    head, preBytes * 1000 / bytesPerSecond, prompt, language, quality);
-                const TranscriptionResult result = co_await recognising;
-                preStreaming = result.text.trimmed();
+                // Only a stalled clock lets it grow past one run; then it
+                // goes through chunks like any long audio.
+                if (head.size() > WhisperLimits::maxBytesPerRun) {
+                    QCoro::Task<std::pair<QString, double>> chunking =
+                        _transcribeInChunks(head, prompt, language, quality);
+                    const auto merged = co_await chunking;
+                    preStreaming = merged.first.trimmed();
+                } else {
+                    QCoro::Task<TranscriptionResult> recognising = m_transcription->transcribe(
+                        head, preBytes * 1000 / bytesPerSecond, prompt, language, quality);
+                    const TranscriptionResult result = co_await recognising;
+                    preStreaming = result.text.trimmed();
+                }
                 AppLogger::info(
                     QStringLiteral("Pre-streaming transcription: %1 chars").arg(preStreaming.size()));
             } catch (...) {
