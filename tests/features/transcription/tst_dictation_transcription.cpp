@@ -59,14 +59,14 @@ void TestDictationTranscription::spokenDictationBecomesText()
     settings.recordingAudioDirectory = recordings.path();
     auto whisper = std::make_shared<WhisperServiceMacOS>();
     QVERIFY(awaitTask(whisper->loadModel(qEnvironmentVariable("QUILLET_TEST_MODELS") + '/' + model)));
+    auto microphone = std::make_shared<AudioRecorderMacOS>(m_messenger);
     auto recording = std::make_shared<RecordingNotifier>(
-        std::make_shared<AudioRecorderMacOS>(m_messenger), std::make_shared<NoDetector>(),
-        std::make_shared<WavFileWriterMacOS>(),
+        microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
         [settings]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
     auto notifier = std::make_shared<TranscriptionNotifier>(
         recording, std::make_shared<UnifiedTranscriptionService>(whisper),
-        std::make_shared<AudioFileServiceMacOS>(m_messenger), nullptr, [settings] { return settings; },
-        TranscriptionVocabulary{});
+        std::make_shared<AudioFileServiceMacOS>(m_messenger), nullptr, microphone,
+        [settings] { return settings; }, TranscriptionVocabulary{});
     double loudest = 0.0;
     notifier->addListener([&](const TranscriptionState &state) { loudest = std::max(loudest, state.volumeLevel); });
 

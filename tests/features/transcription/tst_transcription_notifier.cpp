@@ -3,91 +3,11 @@
 // text, the choice between one run and chunks, the prompt and corrections,
 // and every failure ending as an error that keeps the recording.
 
-#include "features/transcription/providers/transcription_notifier.h"
-#include "platform/macos/audio_file_service_macos.h"
-#include "platform/macos/wav_file_writer_macos.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
-#include "support/scripted_microphone.h"
-#include "support/scripted_whisper.h"
+#include "transcription_notifier_fixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-class ScriptedChunking : public ChunkedTranscriptionService {
-public:
-    ChunkingProgress last;
-    QList<QByteArray> audio;
-    QList<std::optional<QString>> prompts;
-
-    QCoro::Task<ChunkingProgress> transcribeWithChunking(QByteArray pcm, std::optional<QString> prompt,
-                                                         std::optional<QString>, TranscriptionQualitySettings,
-                                                         ProgressListener onProgress) override
-    {
-        audio.append(pcm);
-        prompts.append(prompt);
-        onProgress(last);
-        co_return ChunkingProgress(last);
-    }
-    int calculateChunkCount(const QByteArray &) const override { return 1; }
-};
-
-struct Fixture {
-    QTemporaryDir folder;
-    SettingsState settings;
-    std::shared_ptr<ScriptedMicrophone> microphone = std::make_shared<ScriptedMicrophone>();
-    std::shared_ptr<ScriptedWhisper> whisper = std::make_shared<ScriptedWhisper>();
-    std::shared_ptr<ScriptedChunking> chunking = std::make_shared<ScriptedChunking>();
-    std::shared_ptr<RecordingNotifier> recording;
-    std::shared_ptr<TranscriptionNotifier> notifier;
-    QList<TranscriptionState> published;
-    QStringList corrected; // domain ids the corrections were asked for
-    std::optional<TranscriptionVocabulary::Suggestion> suggestion;
-    bool suggestionFails = false;
-
-    Fixture()
-    {
-        settings.recordingAudioDirectory = folder.path();
-        settings.maxHallucinationRetries = 1;
-        recording = std::make_shared<RecordingNotifier>(
-            microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
-            [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
-        TranscriptionVocabulary vocabulary;
-        vocabulary.initialPrompt = [](const SettingsState &current, const QString &domainId) {
-            return std::optional<QString>(domainId + QStringLiteral(" prompt ") + current.customPrompt);
-        };
-        vocabulary.applyCorrections = [this](const QString &text, const QString &domainId) {
-            corrected.append(domainId);
-            return QString(text).replace(QStringLiteral("c a d"), QStringLiteral("CAD"));
-        };
-        vocabulary.suggestDomain = [this]() -> QCoro::Task<std::optional<TranscriptionVocabulary::Suggestion>> {
-            if (suggestionFails)
-                throw AppException(QStringLiteral("no window"));
-            co_return suggestion;
-        };
-        notifier = std::make_shared<TranscriptionNotifier>(
-            recording, std::make_shared<UnifiedTranscriptionService>(whisper),
-            std::make_shared<AudioFileServiceMacOS>(), chunking, [this] { return settings; }, vocabulary);
-        notifier->addListener([this](const TranscriptionState &state) { published.append(state); });
-    }
-
-    // Records `samples` of speech in frames of a tenth of a second and stops.
-    QCoro::Task<QString> dictate(int samples)
-    {
-        QCoro::Task<> starting = notifier->startRecording();
-        co_await starting;
-        const QByteArray pcm = testSpeech(samples);
-        for (qsizetype at = 0; at < pcm.size(); at += 3200)
-            microphone->deliver(pcm.mid(at, 3200));
-        QCoro::Task<QString> stopping = notifier->stopRecordingAndTranscribe();
-        co_return co_await stopping;
-    }
-    QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
-};
-
-} // namespace
 
 class TestTranscriptionNotifier : public QObject {
     Q_OBJECT

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/audio/audio_file_service.h"
+#include "core/audio/audio_recorder.h"
 #include "core/transcription/chunked_transcription_service.h"
 #include "core/transcription/unified_transcription_service.h"
 #include "features/recording/providers/recording_notifier.h"
 #include "features/settings/models/settings_state.h"
+#include "features/transcription/controllers/streaming_transcription_controller.h"
 #include "features/transcription/models/transcription_state.h"
 #include "shared/registry/state_notifier.h"
 
 #include <QCoro/QCoroTask>
+#include <QMetaObject>
 
 #include <functional>
 #include <memory>
@@ -33,7 +36,9 @@ struct TranscriptionVocabulary {
 
 // A dictation from start to final text: drives the recording, reads the
 // finished file back, recognises it directly or in chunks, cleans and
-// corrects the text, and publishes every step as TranscriptionState. File
+// corrects the text, and publishes every step as TranscriptionState. From
+// 20 seconds of recording on, the rest of the dictation is transcribed live
+// while it is spoken, and the final text joins the two. File
 // transcriptions report their progress into the same state. Create it with
 // std::make_shared: a running operation keeps it alive until it ends.
 class TranscriptionNotifier
@@ -45,7 +50,8 @@ public:
     TranscriptionNotifier(std::shared_ptr<RecordingNotifier> recording,
                           std::shared_ptr<UnifiedTranscriptionService> transcription,
                           std::shared_ptr<AudioFileService> audioFiles,
-                          std::shared_ptr<ChunkedTranscriptionService> chunked, SettingsReader settings,
+                          std::shared_ptr<ChunkedTranscriptionService> chunked,
+                          std::shared_ptr<AudioRecorder> recorder, SettingsReader settings,
                           TranscriptionVocabulary vocabulary);
     ~TranscriptionNotifier() override;
 
@@ -70,13 +76,30 @@ private:
                                                                 std::optional<QString> language,
                                                                 TranscriptionQualitySettings quality);
     QString _correct(const QString &text, const SettingsState &settings) const;
+    std::optional<QString> _initialPrompt(const SettingsState &settings) const;
+    void _countFramesBeforeStreaming();
+    void _enableStreaming();
+    void _onLiveResult(const StreamingTranscriptionResult &result, StreamingTranscriptionController *source);
+    QCoro::Task<QString> _finalizeLiveTranscription(QByteArray pcm, SettingsState settings);
+    // Leaves streaming mode and drops the live controller; only if it is
+    // still `live` when one is given (a newer recording may have its own).
+    void _stopStreaming(const std::shared_ptr<StreamingTranscriptionController> &live = nullptr);
 
     std::shared_ptr<RecordingNotifier> m_recording;
     std::shared_ptr<UnifiedTranscriptionService> m_transcription;
     std::shared_ptr<AudioFileService> m_audioFiles;
     std::shared_ptr<ChunkedTranscriptionService> m_chunked;
+    std::shared_ptr<AudioRecorder> m_recorder;
     SettingsReader m_settings;
     TranscriptionVocabulary m_vocabulary;
     std::optional<QString> m_autoDetectedDomain;
     int m_recordingListener = 0;
+
+    bool m_streamingMode = false;
+    std::shared_ptr<StreamingTranscriptionController> m_live;
+    QMetaObject::Connection m_liveResults;
+    // The audio of this recording that came before the live transcription
+    // took over: it is recognised on its own when the dictation ends.
+    QMetaObject::Connection m_frameCounter;
+    qint64 m_bytesBeforeStreaming = 0;
 };

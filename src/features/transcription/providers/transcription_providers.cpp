@@ -1,6 +1,7 @@
 #include "transcription_providers.h"
 
 #include "core/audio/audio_file_providers.h"
+#include "core/audio/recorder_providers.h"
 #include "core/transcription/chunked_transcription_providers.h"
 #include "core/whisper/dictionary/dictionary_providers.h"
 #include "core/whisper/domain/domain_context_service.h"
@@ -44,6 +45,7 @@ const NotifierProvider<TranscriptionNotifier> transcriptionNotifierProvider{
         return std::make_shared<TranscriptionNotifier>(
             ref.watch(recordingNotifierProvider.notifier), ref.watch(unifiedTranscriptionServiceProvider),
             ref.watch(audioFileServiceProvider), ref.watch(chunkedTranscriptionServiceProvider),
+            ref.watch(audioRecorderProvider),
             [settings]() mutable { return settings.read(settingsNotifierProvider.notifier)->state(); },
             vocabularyOf(ref));
     }};
