@@ -164,7 +164,7 @@ struct Fixture {
             [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
         transcription = std::make_shared<TranscriptionNotifier>(
             recording, std::make_shared<UnifiedTranscriptionService>(whisper),
-            std::make_shared<AudioFileServiceMacOS>(), nullptr, [this] { return settings; },
+            std::make_shared<AudioFileServiceMacOS>(), nullptr, microphone, [this] { return settings; },
             TranscriptionVocabulary{});
         VoiceToTextController::Collaborators parts{
             hotkeys, recording, transcription, output, indicator, files,
