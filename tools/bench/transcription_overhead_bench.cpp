@@ -10,8 +10,7 @@
 #include "core/whisper/ffi/whisper_ffi.h"
 #include "platform/macos/whisper_service_macos.h"
 
-#include <ggml-backend.h>
-#include <whisper.h>
+#include "bare_whisper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,37 +32,9 @@ QByteArray tone(int seconds)
     return pcm;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void silentLog(ggml_log_level, const char *, void *) {}
-
-// The same run the bridge makes, straight on whisper.cpp.
-double bareRun(whisper_context *context, const std::vector<float> &samples)
-{
-    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = QThread::idealThreadCount();
-    params.no_context = true;
-    params.no_timestamps = true;
-    params.print_progress = params.print_realtime = params.print_timestamps = params.print_special = false;
-    params.language = "en";
-    params.temperature_inc = 0.0f;
-    params.entropy_thold = 2.4f;
-    params.no_speech_thold = 0.5f;
-    params.suppress_nst = true;
-    QElapsedTimer clock;
-    clock.start();
-    if (whisper_full(context, params, samples.data(), static_cast<int>(samples.size())) != 0)
-        qFatal("bare run failed");
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 QCoro::Task<> run(QString model, int runs)
 {
-    whisper_log_set(silentLog, nullptr);
+    whisper_log_set(BareWhisper::silentLog, nullptr);
     auto whisper = std::make_shared<WhisperServiceMacOS>();
     QElapsedTimer clock;
     clock.start();
@@ -82,7 +53,7 @@ QCoro::Task<> run(QString model, int runs)
         const std::vector<float> samples = WhisperServiceMacOS::toSamples(pcm);
         std::vector<double> serviceTimes, bareTimes;
         for (int i = 0; i < runs; ++i) { // interleaved, so that drift hits both alike
-            bareTimes.push_back(bareRun(bare, samples));
+            bareTimes.push_back(BareWhisper::run(bare, samples));
             clock.restart();
             const TranscriptionResult result = co_await service.transcribe(
                 pcm, seconds * 1000, std::nullopt, QStringLiteral("en"), TranscriptionQualitySettings{});
@@ -90,7 +61,7 @@ QCoro::Task<> run(QString model, int runs)
             if (result.text.isEmpty())
                 qFatal("the service returned no text");
         }
-        const double serviceMs = median(serviceTimes), bareMs = median(bareTimes);
+        const double serviceMs = BareWhisper::median(serviceTimes), bareMs = BareWhisper::median(bareTimes);
         std::printf("audio_%ds_bare_whisper_full_median_ms %.1f\n", seconds, bareMs);
         std::printf("audio_%ds_unified_transcribe_median_ms %.1f\n", seconds, serviceMs);
         std::printf("audio_%ds_ratio %.3f\n", seconds, serviceMs / bareMs);
