@@ -21,6 +21,8 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>();
     window->setProperty("desktopSupport", QVariant::fromValue<QObject *>(m_desktopSupport.get()));
+    connect(m_initialization.get(), &InitializationViewModel::changed, this, [this, window] { _showHomePage(window); });
+    _showHomePage(window);
     m_state->listenToInitialization();
     m_state->listenToRecording();
     connect(
@@ -29,9 +31,19 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     window->update();
 }
 
+void QuilletApp::_showHomePage(QQuickWindow *window)
+{
+    if (m_homePage || m_initialization->screen() != QLatin1String("home"))
+        return;
+    // Built once, the first time the home screen shows.
+    m_homePage = std::make_unique<HomePageViewModel>(*m_registry, HomePageViewModel::RecordingActions{});
+    window->setProperty("homePage", QVariant::fromValue<QObject *>(m_homePage.get()));
+}
+
 QuilletApp::~QuilletApp()
 {
     // Listeners go before the registry they listen to.
+    m_homePage.reset();
     m_initialization.reset();
     m_theme.reset();
     m_restartPrompt.reset();
