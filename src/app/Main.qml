@@ -36,6 +36,7 @@ ApplicationWindow {
     }
 
     Loader {
+        objectName: "homePageLoader"
         anchors.fill: parent
         active: window.screenName === "home" && window.homePage !== null
         sourceComponent: HomePage {

@@ -11,6 +11,7 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
                                 overrideWithValue(mainWindowControlProvider, &windowControl)}))
     , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl))
 {
+    m_window = window;
     m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop);
     window->setProperty("theme", QVariant::fromValue<QObject *>(m_theme.get()));
     // Building the start-up state starts the model check and load.
@@ -42,7 +43,12 @@ void QuilletApp::_showHomePage(QQuickWindow *window)
 
 QuilletApp::~QuilletApp()
 {
-    // Listeners go before the registry they listen to.
+    // The page's items go before the model they show, and listeners before
+    // the registry they listen to.
+    if (m_window) {
+        if (QObject *loader = m_window->findChild<QObject *>(QStringLiteral("homePageLoader")))
+            loader->setProperty("active", false);
+    }
     m_homePage.reset();
     m_initialization.reset();
     m_theme.reset();

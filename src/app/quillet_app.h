@@ -9,6 +9,7 @@
 #include "shared/theme/theme_view_model.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSettings>
 
@@ -40,4 +41,5 @@ private:
     std::unique_ptr<RestartPromptViewModel> m_restartPrompt;
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
+    QPointer<QQuickWindow> m_window;
 };

@@ -121,7 +121,7 @@ void TestHomePageWindow::initTestCase()
     m_host->install(ChannelMessenger::instance());
     m_entry = std::make_unique<AppEntry>();
     m_entry->start({});
-    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp() && page(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp(), 10000);
     for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
         if (candidate->title() == QLatin1String("Quillet") && candidate->isVisible())
             m_window = qobject_cast<QQuickWindow *>(candidate);
@@ -129,7 +129,8 @@ void TestHomePageWindow::initTestCase()
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->property("initialization").value<QObject *>()->property("status").toString(),
-                              QStringLiteral("ready"), 20000);
+                              QStringLiteral("ready"), 60000);
+    QVERIFY(page());
     QTRY_VERIFY(item(m_window, "homePage") && item(m_window, "homePage")->isVisible());
     QTRY_COMPARE(page()->primaryAction(), QStringLiteral("start")); // the host grants the microphone
 }

@@ -23,10 +23,10 @@ RowLayout {
     Button {
         id: primary
         objectName: "primaryButton"
-        readonly property string action: bar.page.primaryAction
-        visible: action !== "none"
-        text: action === "grantMicrophone" ? "Grant Mic" : action === "stop" ? "Stop" : "Start"
-        readonly property string hotkeyText: action === "grantMicrophone" ? "" : bar.page.hotkey
+        readonly property string kind: bar.page.primaryAction
+        visible: kind !== "none"
+        text: kind === "grantMicrophone" ? "Grant Mic" : kind === "stop" ? "Stop" : "Start"
+        readonly property string hotkeyText: kind === "grantMicrophone" ? "" : bar.page.hotkey
         Material.background: bar.buttonColor
         Material.foreground: "white"
         Material.elevation: 0
@@ -41,7 +41,7 @@ RowLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 16
                 color: "white"
-                name: primary.action === "stop" ? "stop" : "mic"
+                name: primary.kind === "stop" ? "stop" : "mic"
             }
             Label {
                 objectName: "primaryButtonLabel"
@@ -62,9 +62,9 @@ RowLayout {
             }
         }
         onClicked: {
-            if (action === "grantMicrophone")
+            if (kind === "grantMicrophone")
                 bar.page.grantMicrophone()
-            else if (action === "stop")
+            else if (kind === "stop")
                 bar.page.stopRecording()
             else
                 bar.page.startRecording()

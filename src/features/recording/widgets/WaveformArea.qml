@@ -60,7 +60,7 @@ Rectangle {
         TranscriptCopyButton {
             objectName: "transcriptCopyButton"
             page: area.page
-            text: area.page.transcribedText
+            copyText: area.page.transcribedText
             iconColor: area.theme ? area.theme.onSurfaceVariant : Material.foreground
         }
         ScrollView {

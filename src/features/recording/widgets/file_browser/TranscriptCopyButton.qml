@@ -7,7 +7,7 @@ import "../../../../shared/widgets"
 ToolButton {
     id: button
     required property QtObject page
-    property string text: ""
+    property string copyText: ""
     property color iconColor: Material.foreground
     property bool copied: false
 
@@ -27,7 +27,7 @@ ToolButton {
         }
     }
     onClicked: {
-        page.copyToClipboard(button.text)
+        page.copyToClipboard(button.copyText)
         copied = true
         resetTimer.restart()
     }

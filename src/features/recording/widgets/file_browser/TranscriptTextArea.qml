@@ -23,7 +23,7 @@ ColumnLayout {
         TranscriptCopyButton {
             objectName: "transcriptAreaCopyButton"
             page: area.page
-            text: area.text
+            copyText: area.text
             iconColor: area.theme ? area.theme.onSurfaceVariant : Material.foreground
         }
     }
