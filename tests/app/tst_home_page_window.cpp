@@ -6,11 +6,13 @@
 #include "app/app_entry.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
+#include "features/transcription/providers/transcription_providers.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "shared/widgets/level_history_painter.h"
 #include "support/await_task.h"
 
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +54,14 @@ int differingPixels(const QImage &a, const QImage &b)
     return count;
 }
 
+// The image filled with its own background (taken at the top centre).
+QImage plainLike(const QImage &image)
+{
+    QImage plain(image.size(), image.format());
+    plain.fill(image.pixelColor(image.width() / 2, 1));
+    return plain;
+}
+
 int distinctColours(const QImage &image)
 {
     QSet<QRgb> colours;
@@ -78,6 +88,7 @@ private slots:
     void looksRightInEveryForm();
     void shortWindowKeepsTheStripWhenExpanded();
     void infoDialogClosesByItselfOrByAClickOutside();
+    void lastTranscriptWithItsCopyButton();
     void dictationMovesTheWaveforms();
 
 private:
@@ -247,6 +258,40 @@ void TestHomePageWindow::infoDialogClosesByItselfOrByAClickOutside()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 1000);
 }
 
+void TestHomePageWindow::lastTranscriptWithItsCopyButton()
+{
+    setTheme(QStringLiteral("light"));
+    setExpanded(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
+    const QString text = QStringLiteral("Quillet writes down what you say, offline.");
+    auto transcription = registry().read(transcriptionNotifierProvider.notifier);
+    transcription->updateFromUploadResult(text, 150, QStringLiteral("en"), 0.9);
+
+    QTRY_VERIFY(item(m_window, "transcriptLine")->isVisible());
+    QCOMPARE(item(m_window, "transcriptText")->property("text").toString(), text);
+    QVERIFY(!item(m_window, "levelHistory")->isVisible());
+    QCOMPARE(item(m_window, "waveformArea")->height(), 60.0);
+    QQuickItem *copy = item(m_window, "transcriptCopyButton");
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2)).toPoint());
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), text);
+    QVERIFY(copy->property("copied").toBool()); // the check mark
+    QTest::qWait(100);
+    m_window->grabWindow().save(artifactPath(QStringLiteral("home-light-transcript-collapsed.png")));
+
+    setExpanded(true);
+    QTRY_VERIFY_WITH_TIMEOUT(item(m_window, "transcriptArea")->isVisible(), 5000);
+    QTRY_COMPARE(item(m_window, "waveformArea")->height(), 200.0);
+    QCOMPARE(item(m_window, "transcriptAreaText")->property("text").toString(), text);
+    QVERIFY(item(m_window, "transcriptAreaText")->property("readOnly").toBool());
+    QTest::qWait(300);
+    m_window->grabWindow().save(artifactPath(QStringLiteral("home-light-transcript-expanded.png")));
+
+    transcription->reset();
+    QTRY_VERIFY(item(m_window, "levelHistory")->isVisible());
+}
+
 void TestHomePageWindow::dictationMovesTheWaveforms()
 {
     setExpanded(false);
@@ -290,16 +335,23 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     int historyChange = 0;
     QImage previousBox = m_window->grabWindow().copy(boxRect);
     QImage previousHistory = historyWindow.grabWindow();
+    QImage liveliestBox = previousBox;
+    int liveliest = 0;
     while (player.state() != QProcess::NotRunning) {
         QTest::qWait(150);
         const QImage nextBox = m_window->grabWindow().copy(boxRect);
         const QImage nextHistory = historyWindow.grabWindow();
         oscilloscopeChange = std::max(oscilloscopeChange, differingPixels(previousBox, nextBox));
+        const int lit = differingPixels(nextBox, plainLike(nextBox));
+        if (lit > liveliest) { // kept for a person to look at
+            liveliest = lit;
+            liveliestBox = nextBox;
+        }
         historyChange = std::max(historyChange, differingPixels(previousHistory, nextHistory));
         previousBox = nextBox;
         previousHistory = nextHistory;
     }
-    previousBox.save(artifactPath(QStringLiteral("home-recording-oscilloscope.png")));
+    liveliestBox.save(artifactPath(QStringLiteral("home-recording-oscilloscope.png")));
     previousHistory.save(artifactPath(QStringLiteral("home-recording-level-history.png")));
     QVERIFY2(oscilloscopeChange > 50, qPrintable(QString::number(oscilloscopeChange)));
     QVERIFY2(historyChange > 20, qPrintable(QString::number(historyChange)));

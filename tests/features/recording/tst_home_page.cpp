@@ -8,6 +8,7 @@
 #include "features/recording/models/level_history.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/recording/providers/recording_providers.h"
+#include "features/transcription/providers/transcription_providers.h"
 #include "shared/providers/app_providers.h"
 #include "support/await_task.h"
 
@@ -240,10 +241,9 @@ void TestHomePage::pageFollowsTheRecording()
     QCOMPARE(infos.count(), 0);
 
     // A transcript arrives: collapsed it is a line, expanded a text area.
-    TranscriptionState done;
-    done.status = TranscriptionStatus::completed;
-    done.transcribedText = QStringLiteral("Hello from the page.");
-    page.setTranscriptionState(done);
+    fixture.registry->read(transcriptionNotifierProvider.notifier)
+        ->updateFromUploadResult(QStringLiteral("Hello from the page."), 120, std::nullopt, 0.9);
+    QCOMPARE(page.transcribedText(), QStringLiteral("Hello from the page."));
     QCOMPARE(page.waveformContent(), QStringLiteral("transcriptLine"));
     page.setAvailableHeight(800);
     QVERIFY(!page.expandedLayout());

@@ -4,6 +4,7 @@
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
+#include "features/transcription/providers/transcription_providers.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/hotkey_format.h"
@@ -23,6 +24,12 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
         recordingNotifierProvider,
         [this](const std::optional<RecordingState> &previous, const RecordingState &state) {
             _onRecording(previous, state);
+        },
+        true);
+    m_transcriptionSubscription = registry.listen<TranscriptionState>(
+        transcriptionNotifierProvider,
+        [this](const std::optional<TranscriptionState> &, const TranscriptionState &state) {
+            _onTranscription(state);
         },
         true);
     m_permissionSubscription = registry.listen<AsyncValue<bool>>(
@@ -77,7 +84,7 @@ QString HomePageViewModel::transcriptionStatus() const
     return transcriptionStatusToString(m_transcription.status).section(QLatin1Char('.'), 1);
 }
 
-void HomePageViewModel::setTranscriptionState(const TranscriptionState &state)
+void HomePageViewModel::_onTranscription(const TranscriptionState &state)
 {
     if (state == m_transcription)
         return;

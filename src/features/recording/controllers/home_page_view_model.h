@@ -64,8 +64,6 @@ public:
 
     QString transcriptionStatus() const;
     QString transcribedText() const { return m_transcription.transcribedText.value_or(QString()); }
-    // The transcription state holder's latest record.
-    void setTranscriptionState(const TranscriptionState &state);
 
     QString waveformContent() const;
     qreal waveformHeight() const;
@@ -105,6 +103,7 @@ signals:
 
 private:
     void _onRecording(const std::optional<RecordingState> &previous, const RecordingState &state);
+    void _onTranscription(const TranscriptionState &state);
     HomePageRules::WaveformInputs _waveformInputs() const;
     HomePageRules::ControlBar _controlBar() const;
     void _run(const char *what, const std::function<QCoro::Task<>()> &action);
@@ -120,6 +119,7 @@ private:
     bool m_uploadBusy = false;
     qreal m_availableHeight = 0;
     ListenerHandle m_recordingSubscription;
+    ListenerHandle m_transcriptionSubscription;
     ListenerHandle m_permissionSubscription;
     ListenerHandle m_hotkeySubscription;
     ListenerHandle m_expandedSubscription;

@@ -27,14 +27,17 @@ RowLayout {
         visible: kind !== "none"
         text: kind === "grantMicrophone" ? "Grant Mic" : kind === "stop" ? "Stop" : "Start"
         readonly property string hotkeyText: kind === "grantMicrophone" ? "" : bar.page.hotkey
-        Material.background: bar.buttonColor
-        Material.foreground: "white"
-        Material.elevation: 0
         topInset: 0
         bottomInset: 0
         implicitHeight: 34
         leftPadding: 14
-        rightPadding: 14
+        rightPadding: 16
+        background: Rectangle {
+            radius: height / 2
+            color: primary.down ? Qt.lighter(bar.buttonColor, 1.4)
+                                : primary.hovered ? Qt.lighter(bar.buttonColor, 1.2) : bar.buttonColor
+            Behavior on color { ColorAnimation { duration: 100 } }
+        }
         contentItem: Row {
             spacing: 8
             MaterialIcon {

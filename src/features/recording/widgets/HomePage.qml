@@ -33,7 +33,8 @@ Item {
             id: column
             objectName: home.expandedLayout ? "expandedLayout" : "collapsedLayout"
             x: home.margin
-            y: home.margin
+            // A strip with room to spare keeps its content centred.
+            y: home.expandedLayout ? home.margin : Math.max(home.margin, (flick.height - implicitHeight) / 2)
             width: flick.width - 2 * home.margin
             height: home.expandedLayout ? flick.height - 2 * home.margin : implicitHeight
             spacing: 12

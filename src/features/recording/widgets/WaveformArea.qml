@@ -23,8 +23,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
         height: 60
         visible: area.content === "oscilloscope"
         samples: area.page.audioSamples
@@ -34,8 +34,8 @@ Rectangle {
     LevelHistoryPainter {
         objectName: "levelHistory"
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
         visible: area.content === "levelHistory"
         history: area.page.levelHistory
         level: area.page.volumeLevel
