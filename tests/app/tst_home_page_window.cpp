@@ -90,6 +90,7 @@ private slots:
     void infoDialogClosesByItselfOrByAClickOutside();
     void lastTranscriptWithItsCopyButton();
     void dictationMovesTheWaveforms();
+    void settingsButtonOpensTheSettingsWindow();
 
 private:
     Registry &registry() { return m_entry->mainApp()->registry(); }
@@ -361,6 +362,16 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     QVERIFY(page()->levelHistory().isEmpty());
     QTRY_COMPARE(item(m_window, "primaryButtonLabel")->property("text").toString(), QStringLiteral("Start"));
     QVERIFY(item(m_window, "settingsButton")->isEnabled());
+}
+
+void TestHomePageWindow::settingsButtonOpensTheSettingsWindow()
+{
+    QTRY_VERIFY(item(m_window, "settingsButton")->isEnabled());
+    QVERIFY(m_entry->settingsWindows().empty());
+    QQuickItem *settings = item(m_window, "settingsButton");
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2)).toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(m_entry->settingsWindows().size(), size_t(1), 10000);
 }
 
 QTEST_MAIN(TestHomePageWindow)

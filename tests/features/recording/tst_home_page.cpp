@@ -279,11 +279,17 @@ void TestHomePage::grantMicAsksThenQueriesThePermissionAgain()
     QCOMPARE(fixture.microphone->requests, 1);
     QTest::qWait(20);
     QCOMPARE(page.primaryAction(), QStringLiteral("grantMicrophone"));
+    // A dictation without the microphone shows the holder's error for the banner.
+    QVERIFY(page.errorMessage().isEmpty());
+    awaitTask(fixture.recording()->startRecording());
+    QVERIFY2(page.errorMessage().startsWith(QStringLiteral("Microphone")),
+             qPrintable(page.errorMessage()));
+    QCOMPARE(fixture.microphone->requests, 2);
 
     fixture.microphone->permissionAfterRequest = QStringLiteral("authorized");
     page.grantMicrophone();
     QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
-    QCOMPARE(fixture.microphone->requests, 2);
+    QCOMPARE(fixture.microphone->requests, 3);
 
     // The recording holder's own request announces itself once.
     QSignalSpy infos(&page, &HomePageViewModel::infoMessageShown);
