@@ -204,7 +204,7 @@ void TestHomePageWindow::looksRightInEveryForm()
     QCOMPARE(item(m_window, "hotkeyLabel")->property("text").toString(), page()->hotkey());
     QVERIFY(!page()->hotkey().isEmpty());
     QQuickItem *settings = item(m_window, "settingsButton");
-    QVERIFY(settings->isEnabled());
+    QVERIFY(item(m_window, "settingsToolButton")->isEnabled());
     QCOMPARE(settings->property("tooltip").toString(), QStringLiteral("Settings"));
     QVERIFY(item(m_window, "levelHistory")->isVisible());
     QVERIFY(!item(m_window, "errorBanner")->isVisible());
@@ -323,8 +323,13 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     QVERIFY(!page()->settingsEnabled());
     QCOMPARE(item(m_window, "settingsButton")->property("tooltip").toString(),
              QStringLiteral("Settings disabled during recording"));
-    QVERIFY(!item(m_window, "settingsButton")->isEnabled());
+    QVERIFY(!item(m_window, "settingsToolButton")->isEnabled());
     QCOMPARE(item(m_window, "primaryButtonLabel")->property("text").toString(), QStringLiteral("Stop"));
+    // The disabled button still says why when the pointer rests on it.
+    QQuickItem *settings = item(m_window, "settingsButton");
+    QTest::mouseMove(m_window, settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2)).toPoint());
+    QTRY_VERIFY(settings->property("tooltipShown").toBool());
+    QTest::mouseMove(m_window, QPoint(4, 4));
 
     QProcess player;
     player.start(QStringLiteral("paplay"),
@@ -361,12 +366,12 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     awaitTask(recording->stopRecording());
     QVERIFY(page()->levelHistory().isEmpty());
     QTRY_COMPARE(item(m_window, "primaryButtonLabel")->property("text").toString(), QStringLiteral("Start"));
-    QVERIFY(item(m_window, "settingsButton")->isEnabled());
+    QVERIFY(item(m_window, "settingsToolButton")->isEnabled());
 }
 
 void TestHomePageWindow::settingsButtonOpensTheSettingsWindow()
 {
-    QTRY_VERIFY(item(m_window, "settingsButton")->isEnabled());
+    QTRY_VERIFY(item(m_window, "settingsToolButton")->isEnabled());
     QVERIFY(m_entry->settingsWindows().empty());
     QQuickItem *settings = item(m_window, "settingsButton");
     QTest::mouseClick(m_window, Qt::LeftButton, {},

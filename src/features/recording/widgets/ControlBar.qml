@@ -80,7 +80,7 @@ RowLayout {
     Item {
         objectName: "settingsButton"
         readonly property string tooltip: bar.page.settingsTooltip
-        enabled: bar.page.settingsEnabled
+        readonly property alias tooltipShown: settingsHover.hovered
         implicitWidth: 28
         implicitHeight: 28
         HoverHandler { id: settingsHover }
@@ -88,9 +88,10 @@ RowLayout {
         ToolTip.visible: settingsHover.hovered
         ToolTip.delay: 500
         ToolButton {
+            objectName: "settingsToolButton"
             anchors.fill: parent
             padding: 0
-            enabled: parent.enabled
+            enabled: bar.page.settingsEnabled
             opacity: enabled ? 1.0 : 0.38
             contentItem: Item {
                 MaterialIcon {
