@@ -251,6 +251,8 @@ void TestHomePageWindow::infoDialogClosesByItselfOrByAClickOutside()
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(item(m_window, "infoMessageText")->property("text").toString(), QStringLiteral("Permission granted"));
     QVERIFY(dialog->property("width").toDouble() <= 300);
+    QTest::qWait(300); // the opening transition
+    m_window->grabWindow().save(artifactPath(QStringLiteral("home-info-dialog.png")));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 6000); // nobody touched it
 
     emit page()->infoMessageShown(QStringLiteral("Permission granted"));
