@@ -22,7 +22,8 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>();
     window->setProperty("desktopSupport", QVariant::fromValue<QObject *>(m_desktopSupport.get()));
-    connect(m_initialization.get(), &InitializationViewModel::changed, this, [this, window] { _showHomePage(window); });
+    connect(m_initialization.get(), &InitializationViewModel::changed, this,
+            [this, window] { _showHomePage(window); });
     _showHomePage(window);
     m_state->listenToInitialization();
     m_state->listenToRecording();

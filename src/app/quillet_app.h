@@ -2,9 +2,9 @@
 
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
+#include "features/recording/controllers/home_page_view_model.h"
 #include "features/workflow/controllers/desktop_support.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
-#include "features/recording/controllers/home_page_view_model.h"
 #include "shared/registry/registry.h"
 #include "shared/theme/theme_view_model.h"
 
