@@ -7,6 +7,7 @@
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
+#include "features/workflow/providers/voice_to_text_providers.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "shared/widgets/level_history_painter.h"
@@ -319,8 +320,12 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     historyWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&historyWindow));
 
-    auto recording = registry().read(recordingNotifierProvider.notifier);
-    awaitTask(recording->startRecording());
+    // Start as a person would; the page goes through the voice-to-text controller.
+    QVERIFY(registry().isBuilt(voiceToTextControllerProvider)); // built with the page
+    QQuickItem *primary = item(m_window, "primaryButton");
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      primary->mapToScene(QPointF(primary->width() / 2, primary->height() / 2)).toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(page()->recordingStatus(), QStringLiteral("recording"), 5000);
     QTRY_COMPARE(page()->waveformContent(), QStringLiteral("oscilloscope"));
     QVERIFY(!page()->settingsEnabled());
     QCOMPARE(item(m_window, "settingsButton")->property("tooltip").toString(),
@@ -365,8 +370,14 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     QVERIFY2(historyChange > 20, qPrintable(QString::number(historyChange)));
     QVERIFY(page()->levelHistory().size() > 10);
 
-    awaitTask(recording->stopRecording());
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      primary->mapToScene(QPointF(primary->width() / 2, primary->height() / 2)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(page()->recordingStatus() != QLatin1String("recording"), 5000);
     QVERIFY(page()->levelHistory().isEmpty());
+    // Transcribed with the test model, then Start again.
+    QTRY_VERIFY_WITH_TIMEOUT(page()->transcriptionStatus() != QLatin1String("transcribing")
+                                 && page()->recordingStatus() != QLatin1String("processing"),
+                             60000);
     QTRY_COMPARE(item(m_window, "primaryButtonLabel")->property("text").toString(), QStringLiteral("Start"));
     QVERIFY(item(m_window, "settingsToolButton")->isEnabled());
 }

@@ -52,6 +52,13 @@ public:
     QCoro::Task<> dispose() override { co_return; }
 };
 
+// Start and stop that do nothing: these tests drive the recording holder
+// themselves and build no voice-to-text controller.
+HomePageViewModel::RecordingActions noDictation()
+{
+    return {[]() -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; }};
+}
+
 RecordingState recordingAt(RecordingStatus status, double level)
 {
     RecordingState state;
@@ -216,7 +223,7 @@ void TestHomePage::pageFollowsTheRecording()
 {
     PageFixture fixture;
     fixture.microphone->permission = QStringLiteral("authorized");
-    HomePageViewModel page(*fixture.registry, {});
+    HomePageViewModel page(*fixture.registry, noDictation());
     QSignalSpy infos(&page, &HomePageViewModel::infoMessageShown);
     QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
     QCOMPARE(page.waveformContent(), QStringLiteral("levelHistory"));
@@ -270,7 +277,7 @@ void TestHomePage::pageFollowsTheRecording()
 void TestHomePage::grantMicAsksThenQueriesThePermissionAgain()
 {
     PageFixture fixture;
-    HomePageViewModel page(*fixture.registry, {});
+    HomePageViewModel page(*fixture.registry, noDictation());
     QTRY_COMPARE(page.primaryAction(), QStringLiteral("grantMicrophone"));
 
     // Refused: still Grant Mic, asked once.

@@ -5,6 +5,7 @@
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
+#include "features/workflow/providers/voice_to_text_providers.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/hotkey_format.h"
@@ -20,6 +21,8 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
     , m_registry(registry)
     , m_actions(std::move(actions))
 {
+    if (!m_actions.startRecording && !m_actions.stopRecording)
+        _useVoiceToTextController();
     m_recordingSubscription = registry.listen<RecordingState>(
         recordingNotifierProvider,
         [this](const std::optional<RecordingState> &previous, const RecordingState &state) {
@@ -58,6 +61,30 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
 }
 
 HomePageViewModel::~HomePageViewModel() = default;
+
+void HomePageViewModel::_useVoiceToTextController()
+{
+    try {
+        // Watched, so the controller (and the global hotkey) lives while the page does.
+        m_controllerSubscription = m_registry.listen<std::shared_ptr<VoiceToTextController>>(
+            voiceToTextControllerProvider,
+            [](const std::optional<std::shared_ptr<VoiceToTextController>> &,
+               const std::shared_ptr<VoiceToTextController> &) {});
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("No voice-to-text controller"), error);
+    }
+    // The controller is read at each click: a rebuilt one replaces the old.
+    m_actions.startRecording = [this]() -> QCoro::Task<> {
+        const std::shared_ptr<VoiceToTextController> controller = m_registry.read(voiceToTextControllerProvider);
+        QCoro::Task<> starting = controller->startRecording();
+        co_await starting;
+    };
+    m_actions.stopRecording = [this]() -> QCoro::Task<> {
+        const std::shared_ptr<VoiceToTextController> controller = m_registry.read(voiceToTextControllerProvider);
+        QCoro::Task<> stopping = controller->stopRecording();
+        co_await stopping;
+    };
+}
 
 void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previous, const RecordingState &state)
 {
@@ -146,10 +173,8 @@ void HomePageViewModel::setUploadBusy(bool busy)
 
 void HomePageViewModel::_run(const char *what, const std::function<QCoro::Task<>()> &action)
 {
-    if (!action) {
-        AppLogger::warning(QStringLiteral("No voice-to-text controller to %1").arg(QLatin1String(what)));
+    if (!action)
         return;
-    }
     // The holders publish their own failures; only the log needs this one.
     [](std::function<QCoro::Task<>()> run, QString name) -> QCoro::Task<> {
         try {

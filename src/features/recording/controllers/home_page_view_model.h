@@ -46,8 +46,9 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(bool uploadBusy READ uploadBusy WRITE setUploadBusy NOTIFY controlsChanged)
 
 public:
-    // Start and stop a dictation; empty until the voice-to-text controller
-    // is wired in.
+    // Start and stop a dictation. Left empty, they go to the voice-to-text
+    // controller, which the page then keeps built (and with it the global
+    // hotkey); tests give their own.
     struct RecordingActions {
         std::function<QCoro::Task<>()> startRecording;
         std::function<QCoro::Task<>()> stopRecording;
@@ -107,6 +108,7 @@ private:
     HomePageRules::WaveformInputs _waveformInputs() const;
     HomePageRules::ControlBar _controlBar() const;
     void _run(const char *what, const std::function<QCoro::Task<>()> &action);
+    void _useVoiceToTextController();
 
     Registry &m_registry;
     RecordingActions m_actions;
@@ -120,6 +122,7 @@ private:
     qreal m_availableHeight = 0;
     ListenerHandle m_recordingSubscription;
     ListenerHandle m_transcriptionSubscription;
+    ListenerHandle m_controllerSubscription;
     ListenerHandle m_permissionSubscription;
     ListenerHandle m_hotkeySubscription;
     ListenerHandle m_expandedSubscription;
