@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import "../features/initialization/widgets"
 import "../features/workflow/widgets"
+import "../features/recording/widgets"
 
 // The main window. Sized, placed and shown from C++ (start-up preparation):
 // a window manager honours a position only when it is set before mapping.
@@ -19,18 +20,30 @@ ApplicationWindow {
     property QtObject restartPrompt: null
     // What this session allows (no global hotkeys or paste without X11).
     property QtObject desktopSupport: null
+    // Set from C++ when the home screen first shows.
+    property QtObject homePage: null
 
     Material.theme: theme && theme.dark ? Material.Dark : Material.Light
-    Material.primary: Material.Blue
-    Material.accent: Material.Blue
+    Material.primary: theme ? theme.primary : Material.Blue
+    Material.accent: theme ? theme.primary : Material.Blue
+    Material.foreground: theme ? theme.onSurface : undefined
     readonly property string screenName: initialization ? initialization.screen : "home"
 
-    Label {
-        objectName: "homePage"
-        anchors.centerIn: parent
-        visible: window.screenName === "home"
-        text: "Quillet"
-        font.pixelSize: 24
+    // The scheme's surface, easing from light to dark and back.
+    background: Rectangle {
+        color: window.theme ? window.theme.surface : "white"
+        Behavior on color { ColorAnimation { duration: 200 } }
+    }
+
+    Loader {
+        objectName: "homePageLoader"
+        anchors.fill: parent
+        active: window.screenName === "home" && window.homePage !== null
+        sourceComponent: HomePage {
+            objectName: "homePage"
+            page: window.homePage
+            theme: window.theme
+        }
     }
     Loader {
         anchors.fill: parent

@@ -7,6 +7,7 @@
 #include "app/secondary_window_arguments.h"
 #include "shared/providers/app_providers.h"
 #include "shared/utils/app_logger.h"
+#include "shared/widgets/widget_types.h"
 
 #include <QCoreApplication>
 
@@ -39,6 +40,7 @@ QCoro::Task<> AppEntry::runMain()
     FrameworkErrorHook::install();
     ProviderInitializer::initialize();
 
+    registerWidgetTypes();
     m_mainEngine = std::make_unique<QQmlApplicationEngine>();
     FrameworkErrorHook::attach(*m_mainEngine);
     m_mainEngine->load(QUrl(QStringLiteral("qrc:/Quillet/app/Main.qml")));

@@ -11,6 +11,7 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
                                 overrideWithValue(mainWindowControlProvider, &windowControl)}))
     , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl))
 {
+    m_window = window;
     m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop);
     window->setProperty("theme", QVariant::fromValue<QObject *>(m_theme.get()));
     // Building the start-up state starts the model check and load.
@@ -21,6 +22,9 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>();
     window->setProperty("desktopSupport", QVariant::fromValue<QObject *>(m_desktopSupport.get()));
+    connect(m_initialization.get(), &InitializationViewModel::changed, this,
+            [this, window] { _showHomePage(window); });
+    _showHomePage(window);
     m_state->listenToInitialization();
     m_state->listenToRecording();
     connect(
@@ -29,9 +33,24 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     window->update();
 }
 
+void QuilletApp::_showHomePage(QQuickWindow *window)
+{
+    if (m_homePage || m_initialization->screen() != QLatin1String("home"))
+        return;
+    // Built once, the first time the home screen shows.
+    m_homePage = std::make_unique<HomePageViewModel>(*m_registry, HomePageViewModel::RecordingActions{});
+    window->setProperty("homePage", QVariant::fromValue<QObject *>(m_homePage.get()));
+}
+
 QuilletApp::~QuilletApp()
 {
-    // Listeners go before the registry they listen to.
+    // The page's items go before the model they show, and listeners before
+    // the registry they listen to.
+    if (m_window) {
+        if (QObject *loader = m_window->findChild<QObject *>(QStringLiteral("homePageLoader")))
+            loader->setProperty("active", false);
+    }
+    m_homePage.reset();
     m_initialization.reset();
     m_theme.reset();
     m_restartPrompt.reset();

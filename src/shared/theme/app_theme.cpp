@@ -8,3 +8,19 @@ ThemeMode themeModeFrom(const QString &setting)
         return ThemeMode::dark;
     return ThemeMode::system;
 }
+
+namespace AppTheme {
+
+const ColorScheme &light()
+{
+    static const ColorScheme scheme = colorSchemeFromSeed(seed, false);
+    return scheme;
+}
+
+const ColorScheme &dark()
+{
+    static const ColorScheme scheme = colorSchemeFromSeed(seed, true);
+    return scheme;
+}
+
+} // namespace AppTheme

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/theme/color_scheme.h"
+
 #include <QColor>
 #include <QString>
 
@@ -7,6 +9,10 @@
 // seed colour. Every screen takes its colours from the scheme.
 namespace AppTheme {
 inline const QColor seed{0x21, 0x96, 0xF3}; // Material blue
+
+// Built once from the seed.
+const ColorScheme &light();
+const ColorScheme &dark();
 } // namespace AppTheme
 
 enum class ThemeMode { system, light, dark };

@@ -1,0 +1,250 @@
+#include "home_page_view_model.h"
+
+#include "core/audio/recorder_providers.h"
+#include "features/recording/providers/expanded_view_provider.h"
+#include "features/recording/providers/recording_providers.h"
+#include "features/settings/providers/settings_providers.h"
+#include "features/transcription/providers/transcription_providers.h"
+#include "features/workflow/providers/voice_to_text_providers.h"
+#include "shared/providers/window_providers.h"
+#include "shared/utils/app_logger.h"
+#include "shared/utils/hotkey_format.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+using namespace HomePageRules;
+
+HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions actions, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_actions(std::move(actions))
+{
+    if (!m_actions.startRecording && !m_actions.stopRecording)
+        _useVoiceToTextController();
+    m_recordingSubscription = registry.listen<RecordingState>(
+        recordingNotifierProvider,
+        [this](const std::optional<RecordingState> &previous, const RecordingState &state) {
+            _onRecording(previous, state);
+        },
+        true);
+    m_transcriptionSubscription = registry.listen<TranscriptionState>(
+        transcriptionNotifierProvider,
+        [this](const std::optional<TranscriptionState> &, const TranscriptionState &state) {
+            _onTranscription(state);
+        },
+        true);
+    m_permissionSubscription = registry.listen<AsyncValue<bool>>(
+        microphonePermissionProvider,
+        [this](const std::optional<AsyncValue<bool>> &, const AsyncValue<bool> &permission) {
+            // Not yet known and failed both count as not granted.
+            m_microphoneGranted = permission.value();
+            emit controlsChanged();
+        },
+        true);
+    m_hotkeySubscription = registry.listen<QString>(
+        currentHotkeyProvider,
+        [this](const std::optional<QString> &, const QString &hotkey) {
+            m_hotkey = HotkeyFormat::formatHotkeyForDisplay(hotkey);
+            emit controlsChanged();
+        },
+        true);
+    m_expandedSubscription = registry.listen<bool>(
+        expandedViewProvider,
+        [this](const std::optional<bool> &, bool expanded) {
+            m_expanded = expanded;
+            emit layoutChanged();
+            emit controlsChanged();
+        },
+        true);
+}
+
+HomePageViewModel::~HomePageViewModel() = default;
+
+void HomePageViewModel::_useVoiceToTextController()
+{
+    try {
+        // Watched, so the controller (and the global hotkey) lives while the page does.
+        m_controllerSubscription = m_registry.listen<std::shared_ptr<VoiceToTextController>>(
+            voiceToTextControllerProvider,
+            [](const std::optional<std::shared_ptr<VoiceToTextController>> &,
+               const std::shared_ptr<VoiceToTextController> &) {});
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("No voice-to-text controller"), error);
+    }
+    // The controller is read at each click: a rebuilt one replaces the old.
+    m_actions.startRecording = [this]() -> QCoro::Task<> {
+        const std::shared_ptr<VoiceToTextController> controller = m_registry.read(voiceToTextControllerProvider);
+        QCoro::Task<> starting = controller->startRecording();
+        co_await starting;
+    };
+    m_actions.stopRecording = [this]() -> QCoro::Task<> {
+        const std::shared_ptr<VoiceToTextController> controller = m_registry.read(voiceToTextControllerProvider);
+        QCoro::Task<> stopping = controller->stopRecording();
+        co_await stopping;
+    };
+}
+
+void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previous, const RecordingState &state)
+{
+    m_recording = state;
+    if (m_history.update(state))
+        emit levelHistoryChanged();
+    emit recordingChanged();
+    if (!previous || previous->status != state.status) {
+        emit layoutChanged();
+        emit controlsChanged();
+    }
+    const std::optional<QString> before = previous ? previous->infoMessage : std::nullopt;
+    if (state.infoMessage && state.infoMessage != before)
+        emit infoMessageShown(*state.infoMessage);
+}
+
+QString HomePageViewModel::recordingStatus() const
+{
+    return recordingStatusToString(m_recording.status).section(QLatin1Char('.'), 1);
+}
+
+QString HomePageViewModel::transcriptionStatus() const
+{
+    return transcriptionStatusToString(m_transcription.status).section(QLatin1Char('.'), 1);
+}
+
+void HomePageViewModel::_onTranscription(const TranscriptionState &state)
+{
+    if (state == m_transcription)
+        return;
+    m_transcription = state;
+    emit transcriptionChanged();
+    emit layoutChanged();
+}
+
+WaveformInputs HomePageViewModel::_waveformInputs() const
+{
+    WaveformInputs inputs;
+    inputs.recording = m_recording.status;
+    inputs.transcription = m_transcription.status;
+    inputs.hasTranscript = !transcribedText().isEmpty();
+    inputs.expanded = m_expanded;
+    return inputs;
+}
+
+QString HomePageViewModel::waveformContent() const
+{
+    return waveformContentName(HomePageRules::waveformContent(_waveformInputs()));
+}
+
+qreal HomePageViewModel::waveformHeight() const
+{
+    return waveformHeightFor(_waveformInputs());
+}
+
+void HomePageViewModel::setAvailableHeight(qreal height)
+{
+    if (qFuzzyCompare(height, m_availableHeight))
+        return;
+    m_availableHeight = height;
+    emit layoutChanged();
+}
+
+bool HomePageViewModel::expandedLayout() const
+{
+    return showsExpandedLayout(m_expanded, m_availableHeight);
+}
+
+ControlBar HomePageViewModel::_controlBar() const
+{
+    return controlBar({m_recording.status, m_uploadBusy, m_microphoneGranted, m_expanded});
+}
+
+QString HomePageViewModel::primaryAction() const
+{
+    return primaryActionName(_controlBar().primaryAction);
+}
+
+void HomePageViewModel::setUploadBusy(bool busy)
+{
+    if (busy == m_uploadBusy)
+        return;
+    m_uploadBusy = busy;
+    emit controlsChanged();
+}
+
+void HomePageViewModel::_run(const char *what, const std::function<QCoro::Task<>()> &action)
+{
+    if (!action)
+        return;
+    // The holders publish their own failures; only the log needs this one.
+    [](std::function<QCoro::Task<>()> run, QString name) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> running = run();
+            co_await running;
+        } catch (const std::exception &error) {
+            AppLogger::error(QStringLiteral("Failed to %1").arg(name), error);
+        }
+    }(action, QLatin1String(what));
+}
+
+void HomePageViewModel::startRecording()
+{
+    _run("start recording", m_actions.startRecording);
+}
+
+void HomePageViewModel::stopRecording()
+{
+    _run("stop recording", m_actions.stopRecording);
+}
+
+QCoro::Task<> HomePageViewModel::requestMicrophonePermission()
+{
+    QPointer<HomePageViewModel> self(this);
+    try {
+        const std::shared_ptr<AudioRecorder> recorder = m_registry.read(audioRecorderProvider);
+        QCoro::Task<bool> asking = recorder->requestMicrophonePermission();
+        co_await asking; // the answer counts only as the permission entry reports it
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to request microphone permission"), error);
+    }
+    if (self)
+        m_registry.invalidate(microphonePermissionProvider);
+}
+
+void HomePageViewModel::grantMicrophone()
+{
+    // Runs on by itself; the permission entry publishes the outcome.
+    QCoro::Task<> asking = requestMicrophonePermission();
+    Q_UNUSED(asking);
+}
+
+void HomePageViewModel::openSettings()
+{
+    if (!settingsEnabled())
+        return;
+    std::shared_ptr<WindowManagerService> windows;
+    try {
+        windows = m_registry.read(windowManagerServiceProvider);
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("No window service for the settings window"), error);
+        return;
+    }
+    [](std::shared_ptr<WindowManagerService> service) -> QCoro::Task<> {
+        try {
+            // Built first: a temporary inside co_await miscompiles with g++ 12.
+            QCoro::Task<> opening = service->openSettingsWindow();
+            co_await opening;
+        } catch (const std::exception &error) {
+            AppLogger::error(QStringLiteral("Failed to open the settings window"), error);
+        }
+    }(std::move(windows));
+}
+
+void HomePageViewModel::toggleExpanded()
+{
+    m_registry.read(expandedViewProvider.notifier)->toggle();
+}
+
+void HomePageViewModel::copyToClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}

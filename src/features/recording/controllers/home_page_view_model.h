@@ -1,0 +1,129 @@
+#pragma once
+
+#include "features/recording/models/home_page_rules.h"
+#include "features/recording/models/level_history.h"
+#include "features/recording/models/recording_state.h"
+#include "features/transcription/models/transcription_state.h"
+#include "shared/registry/registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+// The main window's home page as QML shows it: the waveform box, the last
+// transcript, the control bar, the error banner and the info message, all
+// derived from published state; its buttons act through the recording
+// actions, the recorder's permission request and the window manager.
+class HomePageViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString recordingStatus READ recordingStatus NOTIFY recordingChanged)
+    Q_PROPERTY(qreal volumeLevel READ volumeLevel NOTIFY recordingChanged)
+    Q_PROPERTY(QList<qreal> audioSamples READ audioSamples NOTIFY recordingChanged)
+    Q_PROPERTY(QList<qreal> levelHistory READ levelHistory NOTIFY levelHistoryChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY recordingChanged)
+
+    Q_PROPERTY(QString transcriptionStatus READ transcriptionStatus NOTIFY transcriptionChanged)
+    Q_PROPERTY(QString transcribedText READ transcribedText NOTIFY transcriptionChanged)
+
+    Q_PROPERTY(QString waveformContent READ waveformContent NOTIFY layoutChanged)
+    Q_PROPERTY(qreal waveformHeight READ waveformHeight NOTIFY layoutChanged)
+    Q_PROPERTY(bool expanded READ expanded NOTIFY layoutChanged)
+    // The height the page may take; the window sets it as it resizes.
+    Q_PROPERTY(qreal availableHeight READ availableHeight WRITE setAvailableHeight NOTIFY layoutChanged)
+    Q_PROPERTY(bool expandedLayout READ expandedLayout NOTIFY layoutChanged)
+
+    Q_PROPERTY(QString primaryAction READ primaryAction NOTIFY controlsChanged)
+    Q_PROPERTY(QString hotkey READ hotkey NOTIFY controlsChanged)
+    Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY controlsChanged)
+    Q_PROPERTY(QString settingsTooltip READ settingsTooltip NOTIFY controlsChanged)
+    Q_PROPERTY(QString expandTooltip READ expandTooltip NOTIFY controlsChanged)
+    Q_PROPERTY(bool showsUploadProgress READ showsUploadProgress NOTIFY controlsChanged)
+    // Whether a file transcription is running. Nothing feeds it yet: the file
+    // upload holder will, and then Start and Settings wait for it.
+    Q_PROPERTY(bool uploadBusy READ uploadBusy WRITE setUploadBusy NOTIFY controlsChanged)
+
+public:
+    // Start and stop a dictation. Left empty, they go to the voice-to-text
+    // controller, which the page then keeps built (and with it the global
+    // hotkey); tests give their own.
+    struct RecordingActions {
+        std::function<QCoro::Task<>()> startRecording;
+        std::function<QCoro::Task<>()> stopRecording;
+    };
+
+    HomePageViewModel(Registry &registry, RecordingActions actions, QObject *parent = nullptr);
+    ~HomePageViewModel() override;
+
+    QString recordingStatus() const;
+    qreal volumeLevel() const { return m_recording.volumeLevel; }
+    QList<qreal> audioSamples() const { return m_recording.audioSamples.value_or(QList<double>()); }
+    QList<qreal> levelHistory() const { return m_history.entries(); }
+    QString errorMessage() const { return m_recording.errorMessage.value_or(QString()); }
+
+    QString transcriptionStatus() const;
+    QString transcribedText() const { return m_transcription.transcribedText.value_or(QString()); }
+
+    QString waveformContent() const;
+    qreal waveformHeight() const;
+    bool expanded() const { return m_expanded; }
+    qreal availableHeight() const { return m_availableHeight; }
+    void setAvailableHeight(qreal height);
+    bool expandedLayout() const;
+
+    QString primaryAction() const;
+    QString hotkey() const { return m_hotkey; }
+    bool settingsEnabled() const { return _controlBar().settingsEnabled; }
+    QString settingsTooltip() const { return _controlBar().settingsTooltip; }
+    QString expandTooltip() const { return _controlBar().expandTooltip; }
+    bool showsUploadProgress() const { return _controlBar().showsUploadProgress; }
+    bool uploadBusy() const { return m_uploadBusy; }
+    void setUploadBusy(bool busy);
+
+    // Asks the recorder for the microphone, then asks the permission again.
+    Q_INVOKABLE void grantMicrophone();
+    Q_INVOKABLE void startRecording();
+    Q_INVOKABLE void stopRecording();
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void toggleExpanded();
+    Q_INVOKABLE void copyToClipboard(const QString &text);
+
+    // Ends when the permission has been asked again.
+    QCoro::Task<> requestMicrophonePermission();
+
+signals:
+    void recordingChanged();
+    void levelHistoryChanged();
+    void transcriptionChanged();
+    void layoutChanged();
+    void controlsChanged();
+    // The recording state has a new message for the user ("Permission granted").
+    void infoMessageShown(const QString &message);
+
+private:
+    void _onRecording(const std::optional<RecordingState> &previous, const RecordingState &state);
+    void _onTranscription(const TranscriptionState &state);
+    HomePageRules::WaveformInputs _waveformInputs() const;
+    HomePageRules::ControlBar _controlBar() const;
+    void _run(const char *what, const std::function<QCoro::Task<>()> &action);
+    void _useVoiceToTextController();
+
+    Registry &m_registry;
+    RecordingActions m_actions;
+    RecordingState m_recording;
+    TranscriptionState m_transcription;
+    LevelHistory m_history;
+    std::optional<bool> m_microphoneGranted;
+    QString m_hotkey;
+    bool m_expanded = false;
+    bool m_uploadBusy = false;
+    qreal m_availableHeight = 0;
+    ListenerHandle m_recordingSubscription;
+    ListenerHandle m_transcriptionSubscription;
+    ListenerHandle m_controllerSubscription;
+    ListenerHandle m_permissionSubscription;
+    ListenerHandle m_hotkeySubscription;
+    ListenerHandle m_expandedSubscription;
+};

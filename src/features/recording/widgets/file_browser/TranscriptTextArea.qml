@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The last transcript in full: a title with a copy button, then the text,
+// selectable and scrolling.
+ColumnLayout {
+    id: area
+    required property QtObject page
+    required property QtObject theme
+    property string text: ""
+    spacing: 4
+
+    RowLayout {
+        Layout.fillWidth: true
+        Label {
+            text: "Transcription"
+            font.bold: true
+            font.pointSize: 11
+            Layout.fillWidth: true
+        }
+        TranscriptCopyButton {
+            objectName: "transcriptAreaCopyButton"
+            page: area.page
+            copyText: area.text
+            iconColor: area.theme ? area.theme.onSurfaceVariant : Material.foreground
+        }
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: area.theme ? area.theme.outlineVariant : "#c0c0c0"
+    }
+    ScrollView {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        TextArea {
+            objectName: "transcriptAreaText"
+            text: area.text
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            font.pointSize: 14
+            background: null
+            padding: 0
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QQuickPaintedItem>
+#include <QRectF>
+#include <QSizeF>
+
+// The geometry of the recording oscilloscope, apart from any window.
+namespace OscilloscopeGeometry {
+
+inline constexpr int maxBars = 20;
+
+// One value per bar. No samples: 20 equal bars from the level, so the box
+// still breathes with the microphone. Up to 20 samples: one bar each. More:
+// 20 buckets of nearly equal size, each bar the largest magnitude in it.
+QList<double> barValues(const QList<double> &samples, double level);
+
+// Bars side by side, each 70 % of its slot and centred in it, standing on the
+// bottom edge; never lower than 2 % nor higher than 95 % of the height.
+QList<QRectF> barRects(const QList<double> &values, QSizeF size);
+
+} // namespace OscilloscopeGeometry
+
+// Bars of the latest audio frame while recording.
+class OscilloscopePainter : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QList<qreal> samples READ samples WRITE setSamples NOTIFY samplesChanged)
+    Q_PROPERTY(qreal level READ level WRITE setLevel NOTIFY levelChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+public:
+    explicit OscilloscopePainter(QQuickItem *parent = nullptr);
+
+    QList<qreal> samples() const { return m_samples; }
+    void setSamples(const QList<qreal> &samples);
+    qreal level() const { return m_level; }
+    void setLevel(qreal level);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void samplesChanged();
+    void levelChanged();
+    void colorChanged();
+
+private:
+    void _updateBars();
+
+    QList<qreal> m_samples;
+    qreal m_level = 0;
+    QColor m_color{Qt::black};
+    QList<double> m_bars;
+};

@@ -1,0 +1,331 @@
+// The home page's logic without a window: the level history, the content
+// and control-bar tables, and the page model over a registry with a scripted
+// microphone (levels, permission, info messages, the expanded flag).
+
+#include "core/audio/recorder_providers.h"
+#include "features/recording/controllers/home_page_view_model.h"
+#include "features/recording/models/home_page_rules.h"
+#include "features/recording/models/level_history.h"
+#include "features/recording/providers/expanded_view_provider.h"
+#include "features/recording/providers/recording_providers.h"
+#include "features/transcription/providers/transcription_providers.h"
+#include "shared/providers/app_providers.h"
+#include "support/await_task.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace HomePageRules;
+
+namespace {
+
+class ScriptedMicrophone : public AudioRecorder {
+public:
+    QString permission = QStringLiteral("notDetermined");
+    QString permissionAfterRequest = QStringLiteral("authorized");
+    int requests = 0;
+    bool recording = false;
+
+    void level(double value) { emit volumeChanged(value); }
+    QCoro::Task<> start(AudioProcessingSettings) override
+    {
+        recording = true;
+        co_return;
+    }
+    QCoro::Task<QByteArray> stop() override
+    {
+        recording = false;
+        co_return QByteArray(32000, '\0');
+    }
+    // A copy: g++ 12 moves a member named in co_return out of the object.
+    QCoro::Task<QString> checkMicrophonePermission() override { co_return QString(permission); }
+    QCoro::Task<bool> requestMicrophonePermission() override
+    {
+        ++requests;
+        permission = permissionAfterRequest;
+        co_return permission == QLatin1String("authorized");
+    }
+    bool isRecording() const override { return recording; }
+    QCoro::Task<> dispose() override { co_return; }
+};
+
+// Start and stop that do nothing: these tests drive the recording holder
+// themselves and build no voice-to-text controller.
+HomePageViewModel::RecordingActions noDictation()
+{
+    return {[]() -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; }};
+}
+
+RecordingState recordingAt(RecordingStatus status, double level)
+{
+    RecordingState state;
+    state.status = status;
+    state.volumeLevel = level;
+    return state;
+}
+
+} // namespace
+
+class TestHomePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void levelHistoryKeepsTheNewest125AndClearsWhenRecordingEnds();
+    void waveformContentTable_data();
+    void waveformContentTable();
+    void expandedLayoutNeedsTheHeight_data();
+    void expandedLayoutNeedsTheHeight();
+    void controlBar_data();
+    void controlBar();
+    void pageFollowsTheRecording();
+    void grantMicAsksThenQueriesThePermissionAgain();
+    void startAndStopGoThroughTheRecordingActions();
+};
+
+void TestHomePage::levelHistoryKeepsTheNewest125AndClearsWhenRecordingEnds()
+{
+    LevelHistory history;
+    QVERIFY(!history.update(recordingAt(RecordingStatus::idle, 0.3))); // not recording: nothing kept
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(history.update(recordingAt(RecordingStatus::recording, i / 100.0)));
+    QCOMPARE(history.entries().size(), 30);
+    for (int i = 30; i < 200; ++i)
+        history.update(recordingAt(RecordingStatus::recording, i / 1000.0));
+    QCOMPARE(history.entries().size(), 125);
+    QCOMPARE(history.entries().first(), 75 / 1000.0);
+    QCOMPARE(history.entries().last(), 199 / 1000.0);
+
+    QVERIFY(history.update(recordingAt(RecordingStatus::processing, 0.0)));
+    QVERIFY(history.entries().isEmpty());
+}
+
+void TestHomePage::waveformContentTable_data()
+{
+    QTest::addColumn<RecordingStatus>("recording");
+    QTest::addColumn<TranscriptionStatus>("transcription");
+    QTest::addColumn<bool>("hasTranscript");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<WaveformContent>("content");
+    QTest::addColumn<double>("height");
+    using R = RecordingStatus;
+    using T = TranscriptionStatus;
+    using W = WaveformContent;
+    // The box keeps the transcript's height; the oscilloscope stays 60 high in it.
+    QTest::addRow("recording beats a finished transcript")
+        << R::recording << T::completed << true << true << W::oscilloscope << 200.0;
+    QTest::addRow("processing") << R::processing << T::transcribing << false << false << W::levelHistory << 60.0;
+    QTest::addRow("finished, expanded") << R::completed << T::completed << true << true << W::transcriptArea
+                                        << 200.0;
+    QTest::addRow("finished, collapsed") << R::completed << T::completed << true << false
+                                         << W::transcriptLine << 60.0;
+    QTest::addRow("finished with no text") << R::idle << T::completed << false << true << W::levelHistory
+                                           << 60.0;
+    QTest::addRow("transcribing") << R::completed << T::transcribing << false << false << W::transcribing
+                                  << 60.0;
+    QTest::addRow("idle") << R::idle << T::idle << false << false << W::levelHistory << 60.0;
+    QTest::addRow("error") << R::error << T::error << false << true << W::levelHistory << 60.0;
+}
+
+void TestHomePage::waveformContentTable()
+{
+    QFETCH(RecordingStatus, recording);
+    QFETCH(TranscriptionStatus, transcription);
+    QFETCH(bool, hasTranscript);
+    QFETCH(bool, expanded);
+    QFETCH(WaveformContent, content);
+    QFETCH(double, height);
+    const WaveformInputs inputs{recording, transcription, hasTranscript, expanded};
+    QCOMPARE(waveformContent(inputs), content);
+    QCOMPARE(waveformHeightFor(inputs), height);
+}
+
+void TestHomePage::expandedLayoutNeedsTheHeight_data()
+{
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("expandedLayout");
+    QTest::addRow("expanded and tall") << true << 800.0 << true;
+    QTest::addRow("expanded, exactly 350") << true << 350.0 << true;
+    QTest::addRow("expanded but short") << true << 349.0 << false;
+    QTest::addRow("collapsed and tall") << false << 800.0 << false;
+}
+
+void TestHomePage::expandedLayoutNeedsTheHeight()
+{
+    QFETCH(bool, expanded);
+    QFETCH(double, height);
+    QFETCH(bool, expandedLayout);
+    QCOMPARE(showsExpandedLayout(expanded, height), expandedLayout);
+}
+
+void TestHomePage::controlBar_data()
+{
+    QTest::addColumn<RecordingStatus>("recording");
+    QTest::addColumn<bool>("uploadBusy");
+    QTest::addColumn<std::optional<bool>>("granted");
+    QTest::addColumn<PrimaryAction>("action");
+    QTest::addColumn<bool>("settingsEnabled");
+    using R = RecordingStatus;
+    using P = PrimaryAction;
+    const std::optional<bool> unknown;
+    QTest::addRow("idle, granted") << R::idle << false << std::optional<bool>(true) << P::start << true;
+    QTest::addRow("idle, refused") << R::idle << false << std::optional<bool>(false) << P::grantMicrophone
+                                   << true;
+    QTest::addRow("idle, not yet known") << R::idle << false << unknown << P::grantMicrophone << true;
+    QTest::addRow("recording") << R::recording << false << std::optional<bool>(true) << P::stop << false;
+    QTest::addRow("processing: no button") << R::processing << false << std::optional<bool>(true) << P::none
+                                           << false;
+    QTest::addRow("completed: start again") << R::completed << false << std::optional<bool>(true) << P::start
+                                            << true;
+    QTest::addRow("upload running") << R::idle << true << std::optional<bool>(true) << P::none << false;
+    QTest::addRow("upload running, no permission") << R::completed << true << std::optional<bool>(false)
+                                                   << P::none << false;
+}
+
+void TestHomePage::controlBar()
+{
+    QFETCH(RecordingStatus, recording);
+    QFETCH(bool, uploadBusy);
+    QFETCH(std::optional<bool>, granted);
+    QFETCH(PrimaryAction, action);
+    QFETCH(bool, settingsEnabled);
+    for (const bool expanded : {false, true}) {
+        const ControlBar bar = HomePageRules::controlBar({recording, uploadBusy, granted, expanded});
+        QCOMPARE(bar.primaryAction, action);
+        QCOMPARE(bar.settingsEnabled, settingsEnabled);
+        QCOMPARE(bar.settingsTooltip, settingsEnabled ? QStringLiteral("Settings")
+                                                      : QStringLiteral("Settings disabled during recording"));
+        QCOMPARE(bar.showsUploadProgress, uploadBusy);
+        QCOMPARE(bar.expandTooltip, expanded ? QStringLiteral("Collapse window") : QStringLiteral("Expand window"));
+    }
+}
+
+struct PageFixture {
+    QTemporaryDir folder;
+    std::shared_ptr<ScriptedMicrophone> microphone = std::make_shared<ScriptedMicrophone>();
+    std::unique_ptr<Registry> registry;
+
+    PageFixture()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        qputenv("HOME", folder.path().toUtf8());
+        registry = std::make_unique<Registry>(std::vector<Override>{
+            overrideWithValue(sharedPreferencesProvider, loadPreferences()),
+            overrideWithValue<std::shared_ptr<AudioRecorder>>(audioRecorderProvider, microphone)});
+    }
+    std::shared_ptr<RecordingNotifier> recording() { return registry->read(recordingNotifierProvider.notifier); }
+};
+
+void TestHomePage::pageFollowsTheRecording()
+{
+    PageFixture fixture;
+    fixture.microphone->permission = QStringLiteral("authorized");
+    HomePageViewModel page(*fixture.registry, noDictation());
+    QSignalSpy infos(&page, &HomePageViewModel::infoMessageShown);
+    QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
+    QCOMPARE(page.waveformContent(), QStringLiteral("levelHistory"));
+
+    awaitTask(fixture.recording()->startRecording());
+    QCOMPARE(page.recordingStatus(), QStringLiteral("recording"));
+    QCOMPARE(page.waveformContent(), QStringLiteral("oscilloscope"));
+    QCOMPARE(page.primaryAction(), QStringLiteral("stop"));
+    QVERIFY(!page.settingsEnabled());
+    QCOMPARE(page.settingsTooltip(), QStringLiteral("Settings disabled during recording"));
+    const qsizetype before = page.levelHistory().size(); // the start itself published
+    for (int i = 0; i < 200; ++i)
+        fixture.microphone->level(0.01 * (i % 50));
+    QCOMPARE(page.levelHistory().size(), 125);
+    QCOMPARE(page.levelHistory().last(), 0.01 * 49);
+    QVERIFY(before < 125);
+
+    awaitTask(fixture.recording()->stopRecording());
+    QVERIFY(page.levelHistory().isEmpty());
+    QCOMPARE(page.primaryAction(), QStringLiteral("start"));
+    QVERIFY(page.settingsEnabled());
+    QCOMPARE(infos.count(), 0);
+
+    // A transcript arrives: collapsed it is a line, expanded a text area.
+    fixture.registry->read(transcriptionNotifierProvider.notifier)
+        ->updateFromUploadResult(QStringLiteral("Hello from the page."), 120, std::nullopt, 0.9);
+    QCOMPARE(page.transcribedText(), QStringLiteral("Hello from the page."));
+    QCOMPARE(page.waveformContent(), QStringLiteral("transcriptLine"));
+    page.setAvailableHeight(800);
+    QVERIFY(!page.expandedLayout());
+    page.toggleExpanded();
+    QVERIFY(page.expanded());
+    QVERIFY(page.expandedLayout());
+    QCOMPARE(page.expandTooltip(), QStringLiteral("Collapse window"));
+    QCOMPARE(page.waveformContent(), QStringLiteral("transcriptArea"));
+    QCOMPARE(page.waveformHeight(), 200.0);
+    page.setAvailableHeight(300);
+    QVERIFY(!page.expandedLayout());
+    QCOMPARE(fixture.registry->read(sharedPreferencesProvider)->value("is_expanded_view").toBool(), true);
+
+    // The upload seam: a running upload hides Start and disables Settings.
+    page.setUploadBusy(true);
+    QCOMPARE(page.primaryAction(), QStringLiteral("none"));
+    QVERIFY(!page.settingsEnabled());
+    QVERIFY(page.showsUploadProgress());
+
+    page.copyToClipboard(QStringLiteral("Hello from the page."));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello from the page."));
+}
+
+void TestHomePage::grantMicAsksThenQueriesThePermissionAgain()
+{
+    PageFixture fixture;
+    HomePageViewModel page(*fixture.registry, noDictation());
+    QTRY_COMPARE(page.primaryAction(), QStringLiteral("grantMicrophone"));
+
+    // Refused: still Grant Mic, asked once.
+    fixture.microphone->permissionAfterRequest = QStringLiteral("denied");
+    awaitTask(page.requestMicrophonePermission());
+    QCOMPARE(fixture.microphone->requests, 1);
+    QTest::qWait(20);
+    QCOMPARE(page.primaryAction(), QStringLiteral("grantMicrophone"));
+    // A dictation without the microphone shows the holder's error for the banner.
+    QVERIFY(page.errorMessage().isEmpty());
+    awaitTask(fixture.recording()->startRecording());
+    QVERIFY2(page.errorMessage().startsWith(QStringLiteral("Microphone")),
+             qPrintable(page.errorMessage()));
+    QCOMPARE(fixture.microphone->requests, 2);
+
+    fixture.microphone->permissionAfterRequest = QStringLiteral("authorized");
+    page.grantMicrophone();
+    QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
+    QCOMPARE(fixture.microphone->requests, 3);
+
+    // The recording holder's own request announces itself once.
+    QSignalSpy infos(&page, &HomePageViewModel::infoMessageShown);
+    fixture.microphone->permission = QStringLiteral("notDetermined");
+    awaitTask(fixture.recording()->startRecording());
+    QCOMPARE(infos.count(), 1);
+    QCOMPARE(infos.first().first().toString(), QStringLiteral("Permission granted"));
+    fixture.microphone->level(0.2); // no new message: no second dialog
+    QCOMPARE(infos.count(), 1);
+}
+
+void TestHomePage::startAndStopGoThroughTheRecordingActions()
+{
+    PageFixture fixture;
+    QStringList calls;
+    HomePageViewModel::RecordingActions actions;
+    actions.startRecording = [&]() -> QCoro::Task<> {
+        calls << QStringLiteral("start");
+        co_return;
+    };
+    actions.stopRecording = [&]() -> QCoro::Task<> {
+        calls << QStringLiteral("stop");
+        throw AppException(QStringLiteral("no recording")); // logged, never out of the page
+    };
+    HomePageViewModel page(*fixture.registry, actions);
+    page.startRecording();
+    page.stopRecording();
+    QTRY_COMPARE(calls, (QStringList{"start", "stop"}));
+}
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"
