@@ -73,7 +73,16 @@ int main(int argc, char **argv)
         !runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}))
         return fail(QStringLiteral("no target window"));
 
+    whisper_log_set(BareWhisper::silentLog, nullptr);
+    ggml_backend_load_all();
+    whisper_context *bare = whisper_init_from_file_with_params(model.toUtf8().constData(),
+                                                               whisper_context_default_params());
+    if (!bare)
+        return fail(QStringLiteral("cannot load the model"));
+
+    // Interleaved, so that the machine's drift hits both alike.
     std::vector<double> latencies;
+    std::vector<double> bareTimes;
     for (int i = 0; i < runs; ++i) {
         const qsizetype recordingsBefore = quillet.trayStatuses().count(QStringLiteral("recording"));
         if (!press() || !QTest::qWaitFor([&] {
@@ -89,26 +98,18 @@ int main(int argc, char **argv)
         if (!press() || !QTest::qWaitFor([&] { return target.textChanges() > pastes; }, 60000))
             return fail(QStringLiteral("no text arrived:\n") + quillet.log().right(2000));
         latencies.push_back(double(clock.nsecsElapsed()) / 1e6);
-        QTest::qWait(500); // back to idle before the next press
-    }
+        QTest::qWait(500); // back to idle
 
-    whisper_log_set(BareWhisper::silentLog, nullptr);
-    ggml_backend_load_all();
-    whisper_context *bare = whisper_init_from_file_with_params(model.toUtf8().constData(),
-                                                               whisper_context_default_params());
-    if (!bare)
-        return fail(QStringLiteral("cannot load the model"));
-    std::vector<double> bareTimes;
-    for (const QString &name : quillet.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav"))) {
-        const std::vector<float> samples = samplesOf(quillet.home(QStringLiteral("Quillet/Live/") + name));
+        const QStringList recordings = quillet.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav"));
+        const std::vector<float> samples =
+            recordings.isEmpty() ? std::vector<float>() : samplesOf(quillet.home(QStringLiteral("Quillet/Live/") + recordings.last()));
         if (samples.empty())
-            return fail(QStringLiteral("unreadable recording ") + name);
-        std::printf("recording_%s_seconds %.2f\n", qPrintable(name.section('_', 1)), samples.size() / 16000.0);
+            return fail(QStringLiteral("the recording was not kept"));
         bareTimes.push_back(BareWhisper::run(bare, samples));
+        std::printf("run %d: %.2f s recorded, stop to text %.1f ms, bare whisper_full %.1f ms\n", i + 1,
+                    samples.size() / 16000.0, latencies.back(), bareTimes.back());
     }
     whisper_free(bare);
-    if (bareTimes.empty())
-        return fail(QStringLiteral("no recordings kept"));
 
     const double stopToText = BareWhisper::median(latencies), whisperAlone = BareWhisper::median(bareTimes);
     std::printf("stop_press_to_text_median_ms %.1f\n", stopToText);

@@ -25,4 +25,4 @@ QT_QPA_PLATFORM=offscreen "$build/bench/bench_audio_decode" "$audio/ten-minutes-
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_audio_decode" "$audio/ten-minutes-48k.wav"
 echo "== stop press to text in another application, 10 s dictation, against bare whisper_full (ratio target <= 1.10)"
 ./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_dictation_latency" \
-    "$build/src/quillet" "$build/tests/paste_target" "$model" 3
+    "$build/src/quillet" "$build/tests/paste_target" "$model" 5
