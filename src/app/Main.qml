@@ -59,6 +59,31 @@ ApplicationWindow {
     RestartRequiredDialog {
         prompt: window.restartPrompt
     }
+    // Without X11 (a Wayland session) there is no global hotkey and no
+    // automatic paste: say so once the home page is there.
+    ToolTip {
+        id: limitationNotice
+        objectName: "limitationNotice"
+        readonly property string limitation: window.desktopSupport ? window.desktopSupport.limitation : ""
+        x: (window.width - width) / 2
+        y: window.height - height - 8
+        width: window.width - 32
+        background: Rectangle { color: "#455a64"; radius: 4 }
+        contentItem: Label { text: limitationNotice.text; color: "white"; wrapMode: Text.WordWrap }
+        property bool shown: false
+        function showOnce() {
+            if (shown || window.screenName !== "home" || !window.homePage || limitation === "")
+                return
+            shown = true
+            show(limitation, 12000)
+        }
+    }
+    Connections {
+        target: window
+        function onScreenNameChanged() { limitationNotice.showOnce() }
+        function onHomePageChanged() { limitationNotice.showOnce() }
+        function onDesktopSupportChanged() { limitationNotice.showOnce() }
+    }
     ToolTip {
         id: restartNotice
         objectName: "restartNotice"

@@ -97,7 +97,7 @@ void QuilletAppState::_installMenuBarHandlers()
     };
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
-    callbacks.onOpenSettings = [this] { _openSettings(); };
+    callbacks.onOpenSettings = [this] { openSettingsWindow(m_registry); };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
@@ -162,24 +162,6 @@ void QuilletAppState::_listenToHotkeySetting()
             if (auto menuBar = _menuBar())
                 menuBar->updateHotkey(hotkey);
         });
-}
-
-void QuilletAppState::_openSettings()
-{
-    std::shared_ptr<WindowManagerService> windows;
-    try {
-        windows = m_registry.read(windowManagerServiceProvider);
-    } catch (const std::exception &error) {
-        AppLogger::warning(QStringLiteral("No window service for the settings window"), error);
-        return;
-    }
-    // Failures are logged by the service; the menu has nobody to tell.
-    [](std::shared_ptr<WindowManagerService> windows) -> QCoro::Task<> {
-        try {
-            co_await windows->openSettingsWindow();
-        } catch (...) {
-        }
-    }(std::move(windows));
 }
 
 void QuilletAppState::_listenToExpandedView()

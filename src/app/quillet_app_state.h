@@ -51,7 +51,6 @@ public:
 private:
     void _installInterWindowHandler();
     void _installMenuBarHandlers();
-    void _openSettings();
     void _listenToHotkeySetting();
     void _listenToExpandedView();
     void _expand();

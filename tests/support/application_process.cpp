@@ -1,6 +1,7 @@
 #include "application_process.h"
 
-#include <QCryptographicHash>
+#include "core/whisper/model_file_stream.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,20 +9,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
-
-namespace {
-
-QString sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-} // namespace
 
 bool runProgram(const QString &program, const QStringList &arguments, QString *error)
 {
@@ -87,7 +74,7 @@ bool ApplicationProcess::start(const QString &modelFile)
     const QJsonObject row{{"id", "base"},
                           {"fileName", "ggml-base.bin"},
                           {"sizeBytes", QFileInfo(modelFile).size()},
-                          {"sha256", sha256Of(modelFile)},
+                          {"sha256", hashModelFile(modelFile, [](qint64, qint64) {}).hex},
                           {"description", "Generated test model"}};
     QFile catalog(home(QStringLiteral("catalog.json")));
     if (!catalog.open(QIODevice::WriteOnly))

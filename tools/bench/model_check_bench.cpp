@@ -4,6 +4,7 @@
 //
 //   bench_model_check <model.bin>
 
+#include "core/whisper/model_file_stream.h"
 #include "core/whisper/model_manager.h"
 
 #include <QCoreApplication>
@@ -25,16 +26,6 @@ double peakResidentMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-QString streamedSha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -53,7 +44,7 @@ int main(int argc, char **argv)
     }
 
     // The expected digest, computed the streaming way (Qt reads in small blocks).
-    const QString sha256 = streamedSha256(model.absoluteFilePath());
+    const QString sha256 = hashModelFile(model.absoluteFilePath(), [](qint64, qint64) {}).hex;
     QList<ModelInfo> catalog = ModelCatalog::builtIn();
     catalog[1] = ModelInfo{QStringLiteral("base"), model.fileName(), model.size(), sha256,
                            QStringLiteral("Benchmark model")};

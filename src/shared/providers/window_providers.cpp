@@ -1,6 +1,7 @@
 #include "window_providers.h"
 
 #include "platform/macos/window_manager_macos.h"
+#include "shared/utils/app_logger.h"
 
 const Provider<WindowControl *> mainWindowControlProvider{"mainWindowControlProvider",
                                                           [](Ref &) -> WindowControl * { return nullptr; }};
@@ -12,3 +13,23 @@ const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvid
         ref.onDispose([service] { service->dispose(); });
         return service;
     }};
+
+void openSettingsWindow(Registry &registry)
+{
+    std::shared_ptr<WindowManagerService> windows;
+    try {
+        windows = registry.read(windowManagerServiceProvider);
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("No window service for the settings window"), error);
+        return;
+    }
+    [](std::shared_ptr<WindowManagerService> service) -> QCoro::Task<> {
+        try {
+            // Built first: a temporary inside co_await miscompiles with g++ 12.
+            QCoro::Task<> opening = service->openSettingsWindow();
+            co_await opening;
+        } catch (const std::exception &error) {
+            AppLogger::error(QStringLiteral("Failed to open the settings window"), error);
+        }
+    }(std::move(windows));
+}

@@ -12,3 +12,8 @@ extern const Provider<WindowControl *> mainWindowControlProvider;
 
 // May yield no service; this build always has one.
 extern const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvider;
+
+class Registry;
+
+// Opens the settings window, or brings it to the front; failures are logged.
+void openSettingsWindow(Registry &registry);

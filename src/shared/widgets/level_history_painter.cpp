@@ -34,10 +34,8 @@ QList<QLineF> lines(const QList<double> &history, double level, QSizeF size)
 } // namespace LevelHistoryGeometry
 
 LevelHistoryPainter::LevelHistoryPainter(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+    : LevelPainter(parent)
+{}
 
 void LevelHistoryPainter::setHistory(const QList<qreal> &history)
 {
@@ -48,29 +46,11 @@ void LevelHistoryPainter::setHistory(const QList<qreal> &history)
     update();
 }
 
-void LevelHistoryPainter::setLevel(qreal level)
-{
-    if (qFuzzyCompare(level + 1.0, m_level + 1.0))
-        return;
-    m_level = level;
-    emit levelChanged();
-    update();
-}
-
-void LevelHistoryPainter::setColor(const QColor &color)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    emit colorChanged();
-    update();
-}
-
 void LevelHistoryPainter::paint(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, 2.0);
+    QPen pen(color(), 2.0);
     pen.setCapStyle(Qt::RoundCap);
     painter->setPen(pen);
-    painter->drawLines(LevelHistoryGeometry::lines(m_history, m_level, size()));
+    painter->drawLines(LevelHistoryGeometry::lines(m_history, level(), size()));
 }

@@ -48,9 +48,8 @@ QList<QRectF> barRects(const QList<double> &values, QSizeF size)
 } // namespace OscilloscopeGeometry
 
 OscilloscopePainter::OscilloscopePainter(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : LevelPainter(parent)
 {
-    setAntialiasing(true);
     setClip(true);
     m_bars = OscilloscopeGeometry::barValues({}, 0.0);
 }
@@ -64,27 +63,9 @@ void OscilloscopePainter::setSamples(const QList<qreal> &samples)
     _updateBars();
 }
 
-void OscilloscopePainter::setLevel(qreal level)
-{
-    if (qFuzzyCompare(level + 1.0, m_level + 1.0))
-        return;
-    m_level = level;
-    emit levelChanged();
-    _updateBars();
-}
-
-void OscilloscopePainter::setColor(const QColor &color)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    emit colorChanged();
-    update();
-}
-
 void OscilloscopePainter::_updateBars()
 {
-    QList<double> bars = OscilloscopeGeometry::barValues(m_samples, m_level);
+    QList<double> bars = OscilloscopeGeometry::barValues(m_samples, level());
     if (bars == m_bars)
         return;
     m_bars = std::move(bars);
@@ -95,7 +76,7 @@ void OscilloscopePainter::paint(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(m_color);
+    painter->setBrush(color());
     constexpr double radius = 2.0;
     for (const QRectF &bar : OscilloscopeGeometry::barRects(m_bars, size())) {
         // Rounded at the top only: the bars stand on the bottom edge.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QColor>
+#include "level_painter.h"
+
 #include <QList>
-#include <QQuickPaintedItem>
 #include <QRectF>
 #include <QSizeF>
 
@@ -23,34 +23,28 @@ QList<QRectF> barRects(const QList<double> &values, QSizeF size);
 } // namespace OscilloscopeGeometry
 
 // Bars of the latest audio frame while recording.
-class OscilloscopePainter : public QQuickPaintedItem {
+class OscilloscopePainter : public LevelPainter {
     Q_OBJECT
     Q_PROPERTY(QList<qreal> samples READ samples WRITE setSamples NOTIFY samplesChanged)
-    Q_PROPERTY(qreal level READ level WRITE setLevel NOTIFY levelChanged)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 
 public:
     explicit OscilloscopePainter(QQuickItem *parent = nullptr);
 
     QList<qreal> samples() const { return m_samples; }
     void setSamples(const QList<qreal> &samples);
-    qreal level() const { return m_level; }
-    void setLevel(qreal level);
-    QColor color() const { return m_color; }
-    void setColor(const QColor &color);
 
     void paint(QPainter *painter) override;
 
 signals:
     void samplesChanged();
-    void levelChanged();
-    void colorChanged();
+
+protected:
+    // Without samples the bars follow the level.
+    void levelUpdated() override { _updateBars(); }
 
 private:
     void _updateBars();
 
     QList<qreal> m_samples;
-    qreal m_level = 0;
-    QColor m_color{Qt::black};
     QList<double> m_bars;
 };

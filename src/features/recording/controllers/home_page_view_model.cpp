@@ -219,24 +219,8 @@ void HomePageViewModel::grantMicrophone()
 
 void HomePageViewModel::openSettings()
 {
-    if (!settingsEnabled())
-        return;
-    std::shared_ptr<WindowManagerService> windows;
-    try {
-        windows = m_registry.read(windowManagerServiceProvider);
-    } catch (const std::exception &error) {
-        AppLogger::warning(QStringLiteral("No window service for the settings window"), error);
-        return;
-    }
-    [](std::shared_ptr<WindowManagerService> service) -> QCoro::Task<> {
-        try {
-            // Built first: a temporary inside co_await miscompiles with g++ 12.
-            QCoro::Task<> opening = service->openSettingsWindow();
-            co_await opening;
-        } catch (const std::exception &error) {
-            AppLogger::error(QStringLiteral("Failed to open the settings window"), error);
-        }
-    }(std::move(windows));
+    if (settingsEnabled())
+        openSettingsWindow(m_registry);
 }
 
 void HomePageViewModel::toggleExpanded()
