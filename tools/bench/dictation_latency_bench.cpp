@@ -3,8 +3,8 @@
 // recorded audio with the same model, in one run. Needs the test harness's
 // X and sound servers:
 //
-//   tests/harness/run_with_servers.sh <build> bench_dictation_latency \
-//       <quillet> <paste_target> <model.bin> [runs]
+//   tests/harness/run_with_servers.sh <build> bench_dictation_latency
+//       <quillet> <paste_target> <model.bin> [runs]   (one command line)
 //
 // Prints both medians and their ratio (target: at most 1.10).
 

@@ -50,9 +50,9 @@ private:
     AudioFileHost *m_audioFiles;
     DomainContextHost *m_domainContext;
     MainWindowHost *m_mainWindow;
+    HotkeyHost *m_hotkeys;
+    TextOutputHost *m_textOutput;
     FloatingIndicatorHost *m_indicator;
     EscapeKeyEventsHost *m_indicatorEvents;
     TrayMenu *m_tray = nullptr;
-    HotkeyHost *m_hotkeys;
-    TextOutputHost *m_textOutput;
 };
