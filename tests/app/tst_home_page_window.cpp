@@ -11,6 +11,7 @@
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "shared/widgets/level_history_painter.h"
+#include "support/model_catalog_file.h"
 #include "support/await_task.h"
 
 #include <QClipboard>
@@ -111,23 +112,12 @@ void TestHomePageWindow::initTestCase()
     // The generated test model, already in place as "base": the start-up
     // sequence verifies and loads it and the home page follows.
     const QString source = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
-    QFile model(source);
-    QVERIFY(model.open(QIODevice::ReadOnly));
-    const QByteArray bytes = model.readAll();
     const QString modelsFolder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
     QVERIFY(QDir().mkpath(modelsFolder));
     QVERIFY(QFile::copy(source, modelsFolder + QStringLiteral("/ggml-base.bin")));
-    const QJsonObject row{
-        {"id", "base"},
-        {"fileName", "ggml-base.bin"},
-        {"sizeBytes", double(bytes.size())},
-        {"sha256", QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
-        {"description", "Generated test model"}};
-    QFile catalog(m_folder.filePath(QStringLiteral("catalog.json")));
-    QVERIFY(catalog.open(QIODevice::WriteOnly));
-    catalog.write(QJsonDocument(QJsonObject{{"models", QJsonArray{row}}}).toJson());
-    catalog.close();
-    qputenv("QUILLET_MODEL_CATALOG", catalog.fileName().toUtf8());
+    const QString catalog = m_folder.filePath(QStringLiteral("catalog.json"));
+    QVERIFY(writeModelCatalog(catalog, source));
+    qputenv("QUILLET_MODEL_CATALOG", catalog.toUtf8());
     qputenv("QUILLET_MODEL_REPOSITORY", "http://127.0.0.1:9"); // nothing to fetch
 
     m_host = std::make_unique<LinuxHost>();

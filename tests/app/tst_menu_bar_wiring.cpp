@@ -10,6 +10,7 @@
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "shared/providers/app_providers.h"
+#include "support/test_doubles.h"
 #include "support/await_task.h"
 #include "support/scripted_microphone.h"
 
@@ -49,23 +50,6 @@ public:
         : InitializationNotifier(QStringLiteral("base"), nullptr, nullptr, nullptr)
     {}
     void step(InitializationStatus status) { setState(state().copyWith(std::nullopt, status)); }
-};
-
-class StillWindow : public WindowControl {
-public:
-    void setSize(QSize) override {}
-    void setMinimumSize(QSize) override {}
-    void setResizable(bool) override {}
-    bool isMaximized() const override { return false; }
-    bool isMinimized() const override { return false; }
-    bool isFullScreen() const override { return false; }
-    void maximize() override {}
-    void unmaximize() override {}
-    void restore() override {}
-    void leaveFullScreen() override {}
-    void show() override {}
-    void focus() override {}
-    void moveToTopLeft() override {}
 };
 
 QByteArray halfASecond()

@@ -1,6 +1,6 @@
 #include "application_process.h"
 
-#include "core/whisper/model_file_stream.h"
+#include "support/model_catalog_file.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -71,16 +71,9 @@ bool ApplicationProcess::start(const QString &modelFile)
     QDir().mkpath(repository);
     if (!QFile::copy(modelFile, repository + QStringLiteral("/ggml-base.bin")))
         return false;
-    const QJsonObject row{{"id", "base"},
-                          {"fileName", "ggml-base.bin"},
-                          {"sizeBytes", QFileInfo(modelFile).size()},
-                          {"sha256", hashModelFile(modelFile, [](qint64, qint64) {}).hex},
-                          {"description", "Generated test model"}};
-    QFile catalog(home(QStringLiteral("catalog.json")));
-    if (!catalog.open(QIODevice::WriteOnly))
+    const QString catalog = home(QStringLiteral("catalog.json"));
+    if (!writeModelCatalog(catalog, modelFile))
         return false;
-    catalog.write(QJsonDocument(QJsonObject{{"models", QJsonArray{row}}}).toJson());
-    catalog.close();
 
     QSettings settings(home(QStringLiteral(".config/Quillet/Quillet.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("app_settings"),
@@ -96,7 +89,7 @@ bool ApplicationProcess::start(const QString &modelFile)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home(QStringLiteral(".cache")));
     environment.insert(QStringLiteral("QUILLET_MODEL_REPOSITORY"), m_repository->baseUrl());
-    environment.insert(QStringLiteral("QUILLET_MODEL_CATALOG"), catalog.fileName());
+    environment.insert(QStringLiteral("QUILLET_MODEL_CATALOG"), catalog);
     environment.insert(QStringLiteral("QUILLET_LOG_LEVEL"), QStringLiteral("debug"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(environment);

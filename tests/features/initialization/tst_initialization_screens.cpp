@@ -6,6 +6,7 @@
 #include "app/app_entry.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
+#include "support/model_catalog_file.h"
 #include "support/model_repository_server.h"
 
 #include <QCryptographicHash>
@@ -73,26 +74,15 @@ void TestInitializationScreens::initTestCase()
     const QString source =
         qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
     QVERIFY(QFile::copy(source, m_repository.filePath(QStringLiteral("ggml-base.bin"))));
-    QFile model(source);
-    QVERIFY(model.open(QIODevice::ReadOnly));
-    const QByteArray bytes = model.readAll();
-    const QJsonObject row{
-        {"id", "base"},
-        {"fileName", "ggml-base.bin"},
-        {"sizeBytes", double(bytes.size())},
-        {"sha256", QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
-        {"description", "Generated test model"}};
-    QFile catalog(m_repository.filePath(QStringLiteral("catalog.json")));
-    QVERIFY(catalog.open(QIODevice::WriteOnly));
-    catalog.write(QJsonDocument(QJsonObject{{"models", QJsonArray{row}}}).toJson());
-    catalog.close();
+    const QString catalog = m_repository.filePath(QStringLiteral("catalog.json"));
+    QVERIFY(writeModelCatalog(catalog, source));
 
     m_server = std::make_unique<ModelRepositoryServer>(m_repository.path());
     QVERIFY(m_server->listen());
     // Slow enough to see each screen.
     m_server->script({}, {ModelRepositoryServer::Mode::delayHeaders, 0, 400});
     qputenv("QUILLET_MODEL_REPOSITORY", m_server->baseUrl().toUtf8());
-    qputenv("QUILLET_MODEL_CATALOG", catalog.fileName().toUtf8());
+    qputenv("QUILLET_MODEL_CATALOG", catalog.toUtf8());
     m_modelsFolder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
     m_host = std::make_unique<LinuxHost>();
     m_host->install(ChannelMessenger::instance());

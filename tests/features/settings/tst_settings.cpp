@@ -8,6 +8,7 @@
 #include "core/vad/vad_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
+#include "support/test_doubles.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 
@@ -24,23 +25,6 @@ const QString defaultJson = QStringLiteral(
     R"("maxHallucinationRetries":3,"temperatureIncrement":0.2,"suppressNonSpeechTokens":true,)"
     R"("autoIncreaseVolume":true,"transcriptionsDirectory":"","autoSaveMode":"all",)"
     R"("recordingAudioDirectory":"","appVersion":"0.1.0"})");
-
-class NoWindow : public WindowControl {
-public:
-    void setSize(QSize) override {}
-    void setMinimumSize(QSize) override {}
-    void setResizable(bool) override {}
-    bool isMaximized() const override { return false; }
-    bool isMinimized() const override { return false; }
-    bool isFullScreen() const override { return false; }
-    void maximize() override {}
-    void unmaximize() override {}
-    void restore() override {}
-    void leaveFullScreen() override {}
-    void show() override {}
-    void focus() override {}
-    void moveToTopLeft() override {}
-};
 
 } // namespace
 
@@ -502,7 +486,7 @@ void TestSettings::hotkeyFromTheSettingsWindowKeepsItsOtherChanges()
 {
     store(SettingsState{}.toJson());
     ChannelMessenger windows;
-    NoWindow window;
+    StillWindow window;
     auto mainRegistry = newRegistry();
     QuilletAppState mainState(*mainRegistry, window, windows);
     mainState.setUp();

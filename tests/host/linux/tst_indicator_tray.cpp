@@ -8,6 +8,7 @@
 #include "host/linux/linux_host.h"
 #include "platform/macos/floating_indicator_macos.h"
 #include "platform/macos/menu_bar_manager_macos.h"
+#include "support/test_doubles.h"
 #include "support/await_task.h"
 
 #include <QDir>
@@ -124,21 +125,7 @@ void TestIndicatorTray::initTestCase()
     m_host->install(ChannelMessenger::instance());
     QVERIFY(m_host->tray());
     m_menuBar = std::make_unique<MenuBarManagerMacOS>();
-    MenuBarManager::Callbacks callbacks;
-    auto record = [this](const char *name) {
-        return [this, name] { m_called.append(QString::fromLatin1(name)); };
-    };
-    callbacks.onStartRecording = record("onStartRecording");
-    callbacks.onLiveRecording = record("onLiveRecording");
-    callbacks.onStopRecording = record("onStopRecording");
-    callbacks.onOpenSettings = record("onOpenSettings");
-    callbacks.onCheckForUpdates = record("onCheckForUpdates");
-    callbacks.onOpenAbout = record("onOpenAbout");
-    callbacks.onTranscribeFile = record("onTranscribeFile");
-    callbacks.onRequestQuit = [this]() -> QCoro::Task<> {
-        m_called.append(QStringLiteral("onRequestQuit"));
-        co_return;
-    };
+    MenuBarManager::Callbacks callbacks = recordingMenuCallbacks(m_called);
     m_menuBar->setCallbacks(std::move(callbacks));
     QTRY_VERIFY(m_host->tray()->icon().isVisible());
 }

@@ -6,6 +6,7 @@
 #include "features/workflow/providers/floating_indicator_provider.h"
 #include "platform/macos/floating_indicator_macos.h"
 #include "platform/macos/menu_bar_manager_macos.h"
+#include "support/test_doubles.h"
 #include "support/await_task.h"
 #include "support/fake_host.h"
 #include "support/log_capture.h"
@@ -197,21 +198,7 @@ void TestIndicatorAndMenu::everyMenuCommandReachesItsCallback()
     FakeHost host(ChannelMessenger::instance());
     MenuBarManagerMacOS manager;
     QStringList called;
-    auto record = [&called](const char *name) {
-        return [&called, name] { called.append(QString::fromLatin1(name)); };
-    };
-    MenuBarManager::Callbacks callbacks;
-    callbacks.onStartRecording = record("onStartRecording");
-    callbacks.onLiveRecording = record("onLiveRecording");
-    callbacks.onStopRecording = record("onStopRecording");
-    callbacks.onOpenSettings = record("onOpenSettings");
-    callbacks.onCheckForUpdates = record("onCheckForUpdates");
-    callbacks.onOpenAbout = record("onOpenAbout");
-    callbacks.onTranscribeFile = record("onTranscribeFile");
-    callbacks.onRequestQuit = [&called]() -> QCoro::Task<> {
-        called.append(QStringLiteral("onRequestQuit"));
-        co_return;
-    };
+    MenuBarManager::Callbacks callbacks = recordingMenuCallbacks(called);
     manager.setCallbacks(std::move(callbacks));
 
     const QVariant reply = awaitTask(host.callApp(menuBar, method));
