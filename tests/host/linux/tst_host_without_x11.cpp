@@ -1,16 +1,22 @@
 // The host in a session without X11 (Wayland, or here the offscreen
 // platform): no hotkey is grabbed and the failure says why, paste is not
-// permitted and text goes to the clipboard, and it says so once in the log.
+// permitted and text goes to the clipboard, and it says so once in the log
+// and in the main window.
 
+#include "app/app_entry.h"
 #include "host/linux/linux_host.h"
 #include "host/linux/x11_session.h"
 #include "platform/macos/hotkey_manager_macos.h"
 #include "platform/macos/text_output_service_macos.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/model_catalog_file.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestHostWithoutX11 : public QObject {
@@ -18,6 +24,7 @@ class TestHostWithoutX11 : public QObject {
 
 private slots:
     void hotkeysAndPasteFallBack();
+    void windowSaysWhatIsMissing();
 };
 
 void TestHostWithoutX11::hotkeysAndPasteFallBack()
@@ -42,6 +49,38 @@ void TestHostWithoutX11::hotkeysAndPasteFallBack()
     QVERIFY(awaitTask(output.pasteText(QStringLiteral("again"))));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("again"));
     QCOMPARE(log.count(QStringLiteral("No X11 connection")), 1);
+}
+
+void TestHostWithoutX11::windowSaysWhatIsMissing()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The generated model already in place as "base", so the home page follows start-up.
+    QTemporaryDir folder;
+    const QString source = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    const QString models = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
+    QVERIFY(QDir().mkpath(models));
+    QVERIFY(QFile::copy(source, models + QStringLiteral("/ggml-base.bin")));
+    const QString catalog = folder.filePath(QStringLiteral("catalog.json"));
+    QVERIFY(writeModelCatalog(catalog, source));
+    qputenv("QUILLET_MODEL_CATALOG", catalog.toUtf8());
+    qputenv("QUILLET_MODEL_REPOSITORY", "http://127.0.0.1:9"); // nothing to fetch
+
+    LinuxHost host;
+    host.install(ChannelMessenger::instance());
+    AppEntry entry;
+    entry.start({});
+    QTRY_VERIFY_WITH_TIMEOUT(entry.mainApp(), 10000);
+    QQuickWindow *window = nullptr;
+    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+        if (candidate->title() == QLatin1String("Quillet"))
+            window = qobject_cast<QQuickWindow *>(candidate);
+    }
+    QVERIFY(window);
+    QObject *notice = window->findChild<QObject *>(QStringLiteral("limitationNotice"));
+    QVERIFY(notice);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->property("visible").toBool(), 60000);
+    QVERIFY2(notice->property("text").toString().contains(QStringLiteral("does not allow global hotkeys")),
+             qPrintable(notice->property("text").toString()));
 }
 
 QTEST_MAIN(TestHostWithoutX11)
