@@ -111,14 +111,7 @@ void TestHomePageWindow::initTestCase()
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The generated test model, already in place as "base": the start-up
     // sequence verifies and loads it and the home page follows.
-    const QString source = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
-    const QString modelsFolder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
-    QVERIFY(QDir().mkpath(modelsFolder));
-    QVERIFY(QFile::copy(source, modelsFolder + QStringLiteral("/ggml-base.bin")));
-    const QString catalog = m_folder.filePath(QStringLiteral("catalog.json"));
-    QVERIFY(writeModelCatalog(catalog, source));
-    qputenv("QUILLET_MODEL_CATALOG", catalog.toUtf8());
-    qputenv("QUILLET_MODEL_REPOSITORY", "http://127.0.0.1:9"); // nothing to fetch
+    QVERIFY(installChainModelAsBase(m_folder.path()));
 
     m_host = std::make_unique<LinuxHost>();
     m_host->install(ChannelMessenger::instance());

@@ -2,6 +2,7 @@
 
 #include "core/whisper/model_file_stream.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,4 +25,21 @@ inline bool writeModelCatalog(const QString &catalogPath, const QString &modelFi
     if (!catalog.open(QIODevice::WriteOnly))
         return false;
     return catalog.write(QJsonDocument(QJsonObject{{"models", QJsonArray{row}}}).toJson()) > 0;
+}
+
+// Puts the generated chain model in place as the downloaded "base" model,
+// with a catalog (written into `catalogFolder`) that vouches for it, and
+// points the application at both: start-up then verifies and loads it with
+// nothing to fetch.
+inline bool installChainModelAsBase(const QString &catalogFolder)
+{
+    const QString source = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    const QString models = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
+    const QString catalog = catalogFolder + QStringLiteral("/catalog.json");
+    if (!QDir().mkpath(models) || !QFile::copy(source, models + QStringLiteral("/ggml-base.bin")) ||
+        !writeModelCatalog(catalog, source))
+        return false;
+    qputenv("QUILLET_MODEL_CATALOG", catalog.toUtf8());
+    qputenv("QUILLET_MODEL_REPOSITORY", "http://127.0.0.1:9"); // nothing to fetch
+    return true;
 }

@@ -56,14 +56,7 @@ void TestHostWithoutX11::windowSaysWhatIsMissing()
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The generated model already in place as "base", so the home page follows start-up.
     QTemporaryDir folder;
-    const QString source = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
-    const QString models = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
-    QVERIFY(QDir().mkpath(models));
-    QVERIFY(QFile::copy(source, models + QStringLiteral("/ggml-base.bin")));
-    const QString catalog = folder.filePath(QStringLiteral("catalog.json"));
-    QVERIFY(writeModelCatalog(catalog, source));
-    qputenv("QUILLET_MODEL_CATALOG", catalog.toUtf8());
-    qputenv("QUILLET_MODEL_REPOSITORY", "http://127.0.0.1:9"); // nothing to fetch
+    QVERIFY(installChainModelAsBase(folder.path()));
 
     LinuxHost host;
     host.install(ChannelMessenger::instance());
