@@ -17,9 +17,8 @@ ChannelMessenger &messenger();
 
 // Settings-window side. A failure to deliver is logged and dropped: the change
 // is stored, and the main window picks it up at its next reload.
-QCoro::Task<> notifyHotkeyChanged(QString hotkey,
-                                  ChannelMessenger &messenger = InterWindowChannel::messenger());
-QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger = InterWindowChannel::messenger());
+QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger);
+QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger);
 
 } // namespace InterWindowChannel
 
@@ -37,7 +36,7 @@ public:
     explicit InterWindowHandler(Actions actions);
     ~InterWindowHandler();
 
-    void install(ChannelMessenger &messenger = InterWindowChannel::messenger());
+    void install(ChannelMessenger &messenger);
 
     QCoro::Task<QVariant> handle(MethodCall call);
 

@@ -9,7 +9,7 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     , m_registry(std::make_unique<Registry>(
           std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
                                 overrideWithValue(mainWindowControlProvider, &windowControl)}))
-    , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl))
+    , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl, InterWindowChannel::messenger()))
 {
     m_window = window;
     m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop);

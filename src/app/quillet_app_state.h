@@ -22,8 +22,7 @@ class QuilletAppState : public QObject {
     Q_OBJECT
 
 public:
-    QuilletAppState(Registry &registry, WindowControl &window,
-                    ChannelMessenger &interWindowMessenger = InterWindowChannel::messenger(),
+    QuilletAppState(Registry &registry, WindowControl &window, ChannelMessenger &interWindowMessenger,
                     QObject *parent = nullptr);
     ~QuilletAppState() override;
 

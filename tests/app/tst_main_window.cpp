@@ -45,7 +45,7 @@ void TestMainWindow::startsPreparedAndQuitsThroughTheMenu()
     const QPoint topLeft = main->screen()->availableGeometry().topLeft();
     QTRY_COMPARE(main->framePosition(), topLeft);
     // The host was handed this window: a dictation started now needs no indicator.
-    QVERIFY(awaitTask(MainWindowMacOS().isVisibleToUser()));
+    QVERIFY(awaitTask(MainWindowMacOS(ChannelMessenger::instance()).isVisibleToUser()));
 
     // Quit as the tray menu would: the answer comes after the whole sequence,
     // and the host then ends the event loop.

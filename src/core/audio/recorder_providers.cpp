@@ -1,10 +1,11 @@
 #include "recorder_providers.h"
 
 #include "platform/macos/audio_recorder_macos.h"
+#include "platform/macos/channel_messenger_provider.h"
 
 const Provider<std::shared_ptr<AudioRecorder>> audioRecorderProvider{
     "audioRecorderProvider", [](Ref &ref) -> std::shared_ptr<AudioRecorder> {
-        auto recorder = std::make_shared<AudioRecorderMacOS>();
+        auto recorder = std::make_shared<AudioRecorderMacOS>(*ref.watch(channelMessengerProvider));
         ref.onDispose([recorder] {
             [](std::shared_ptr<AudioRecorder> owner) -> QCoro::Task<> {
                 co_await owner->dispose();

@@ -12,7 +12,7 @@
 // the handler for calls the host makes to the application.
 class MethodChannel {
 public:
-    explicit MethodChannel(QString name, ChannelMessenger &messenger = ChannelMessenger::instance());
+    explicit MethodChannel(QString name, ChannelMessenger &messenger);
 
     const QString &name() const { return m_name; }
 
@@ -28,7 +28,7 @@ private:
 // The application's side of a named event channel.
 class EventChannel {
 public:
-    explicit EventChannel(QString name, ChannelMessenger &messenger = ChannelMessenger::instance());
+    explicit EventChannel(QString name, ChannelMessenger &messenger);
 
     const QString &name() const { return m_name; }
 

@@ -10,7 +10,7 @@ class AppRestartService {
 public:
     static constexpr auto channelName = "com.quillet.macos/text_output";
 
-    explicit AppRestartService(ChannelMessenger &messenger = ChannelMessenger::instance());
+    explicit AppRestartService(ChannelMessenger &messenger);
     virtual ~AppRestartService() = default;
 
     // True when the host accepted the relaunch; never fails.

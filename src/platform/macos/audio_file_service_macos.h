@@ -14,7 +14,7 @@ public:
     static inline const QStringList supportedFormats{QStringLiteral("wav"), QStringLiteral("mp3"),
                                                      QStringLiteral("flac")};
 
-    explicit AudioFileServiceMacOS(ChannelMessenger &messenger = ChannelMessenger::instance());
+    explicit AudioFileServiceMacOS(ChannelMessenger &messenger);
 
     QCoro::Task<AudioFileResult> loadAudioFileUnlimited(QString path) override;
     void dispose() override {}

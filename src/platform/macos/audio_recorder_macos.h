@@ -14,8 +14,7 @@ public:
     static constexpr auto channelName = "com.quillet.macos/audio";
 
     // Installs the handler for the host's calls at once.
-    explicit AudioRecorderMacOS(ChannelMessenger &messenger = ChannelMessenger::instance(),
-                                QObject *parent = nullptr);
+    explicit AudioRecorderMacOS(ChannelMessenger &messenger, QObject *parent = nullptr);
     ~AudioRecorderMacOS() override;
 
     QCoro::Task<> start(AudioProcessingSettings settings) override;

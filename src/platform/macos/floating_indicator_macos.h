@@ -15,8 +15,7 @@ public:
     static constexpr auto channelName = "com.quillet.macos/floating_indicator";
     static constexpr auto eventChannelName = "com.quillet.macos/escape_key_events";
 
-    explicit FloatingIndicatorMacOS(ChannelMessenger &messenger = ChannelMessenger::instance(),
-                                    QObject *parent = nullptr);
+    explicit FloatingIndicatorMacOS(ChannelMessenger &messenger, QObject *parent = nullptr);
     ~FloatingIndicatorMacOS() override;
 
     // Platform errors are logged and give false; other failures reach the caller.

@@ -17,8 +17,7 @@ public:
     static constexpr auto channelName = "com.quillet.macos/hotkey";
     static constexpr auto eventChannelName = "com.quillet.macos/hotkey_events";
 
-    explicit HotkeyManagerMacOS(ChannelMessenger &messenger = ChannelMessenger::instance(),
-                                QObject *parent = nullptr);
+    explicit HotkeyManagerMacOS(ChannelMessenger &messenger, QObject *parent = nullptr);
     ~HotkeyManagerMacOS() override;
 
     QCoro::Task<bool> registerHotkey(QString hotkey, PressCallback onPressed) override;

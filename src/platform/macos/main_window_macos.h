@@ -10,7 +10,7 @@ class MainWindowMacOS {
 public:
     static constexpr auto channelName = "com.quillet.macos/main_window";
 
-    explicit MainWindowMacOS(ChannelMessenger &messenger = ChannelMessenger::instance());
+    explicit MainWindowMacOS(ChannelMessenger &messenger);
 
     // Never fails: a host error, a missing handler or no value count as "not
     // visible" (the indicator is then shown, which is the safe side).

@@ -16,7 +16,7 @@ public:
     static constexpr auto channelName = "com.quillet.macos/menu_bar";
 
     // Installs the handler for the host's menu commands at once.
-    explicit MenuBarManagerMacOS(ChannelMessenger &messenger = ChannelMessenger::instance());
+    explicit MenuBarManagerMacOS(ChannelMessenger &messenger);
     ~MenuBarManagerMacOS() override;
     MenuBarManagerMacOS(const MenuBarManagerMacOS &) = delete;
     MenuBarManagerMacOS &operator=(const MenuBarManagerMacOS &) = delete;

@@ -15,7 +15,7 @@ public:
     // After a host error, before the next attempt.
     static constexpr std::chrono::milliseconds retryPause{100};
 
-    explicit TextOutputServiceMacOS(ChannelMessenger &messenger = ChannelMessenger::instance());
+    explicit TextOutputServiceMacOS(ChannelMessenger &messenger);
 
     QCoro::Task<bool> hasPermissions() override;
     QCoro::Task<bool> pasteText(QString text) override;

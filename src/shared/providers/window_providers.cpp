@@ -6,9 +6,12 @@
 const Provider<WindowControl *> mainWindowControlProvider{"mainWindowControlProvider",
                                                           [](Ref &) -> WindowControl * { return nullptr; }};
 
+const Provider<MultiWindow *> multiWindowProvider{"multiWindowProvider",
+                                                  [](Ref &) { return &MultiWindow::instance(); }};
+
 const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvider{
     "windowManagerServiceProvider", [](Ref &ref) -> std::shared_ptr<WindowManagerService> {
-        auto service = std::make_shared<WindowManagerMacOS>(MultiWindow::instance(),
+        auto service = std::make_shared<WindowManagerMacOS>(*ref.watch(multiWindowProvider),
                                                             ref.read(mainWindowControlProvider));
         ref.onDispose([service] { service->dispose(); });
         return service;

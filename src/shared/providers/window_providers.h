@@ -6,9 +6,14 @@
 
 #include <memory>
 
+class MultiWindow;
+
 // The main window's control; the main window's registry overrides it, other
 // registries have none.
 extern const Provider<WindowControl *> mainWindowControlProvider;
+
+// The process's multi-window facility, which the settings window is opened through.
+extern const Provider<MultiWindow *> multiWindowProvider;
 
 // May yield no service; this build always has one.
 extern const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvider;

@@ -3,9 +3,38 @@
 #include "shared/utils/app_logger.h"
 
 #include <algorithm>
+#include <unordered_map>
 
-using registry_detail::Entry;
-using registry_detail::MountState;
+struct Registry::MountState {
+    bool mounted = true;
+};
+
+struct Registry::ListenerRecord {
+    RawListener callback;
+    bool active = true;
+};
+
+struct Registry::Entry {
+    struct Dependency {
+        Entry *source;
+        std::function<bool()> unchanged;
+    };
+
+    const ProviderBase *provider = nullptr;
+    std::function<std::shared_ptr<void>(Ref &)> overrideCreate;
+    std::shared_ptr<void> value;
+    std::shared_ptr<void> pendingValue; // published while the build still ran
+    std::exception_ptr error;
+    bool built = false;
+    bool building = false;
+    quint64 order = 0;
+    int depth = 0;
+    std::vector<Dependency> dependencies;
+    std::vector<Entry *> dependents;
+    std::vector<std::function<void()>> teardowns;
+    std::shared_ptr<MountState> mount;
+    std::vector<std::shared_ptr<ListenerRecord>> listeners;
+};
 
 struct Registry::Impl {
     std::unordered_map<const ProviderBase *, std::unique_ptr<Entry>> entries;
@@ -16,20 +45,11 @@ struct Registry::Impl {
     bool destroying = false;
 };
 
-namespace registry_detail {
-
-QString errorText(std::exception_ptr error)
-{
-    return describeError(std::move(error));
-}
-
-} // namespace registry_detail
-
 Registry::Registry(std::vector<Override> overrides)
     : d(std::make_unique<Impl>())
 {
     for (auto &item : overrides)
-        d->overrides[item.provider] = std::move(item.create);
+        d->overrides[item.m_provider] = std::move(item.m_create);
 }
 
 Registry::~Registry()
@@ -45,7 +65,7 @@ Registry::~Registry()
         _teardown(entry);
 }
 
-Entry *Registry::_entryFor(const ProviderBase *provider)
+Registry::Entry *Registry::_entryFor(const ProviderBase *provider)
 {
     auto &slot = d->entries[provider];
     if (!slot) {
@@ -221,10 +241,12 @@ void Registry::_addDependency(Entry *dependent, Entry *source, std::function<boo
         source->dependents.push_back(dependent);
 }
 
-void Registry::_addListener(const ProviderBase *provider,
-                            std::shared_ptr<registry_detail::ListenerRecord> record)
+ListenerHandle Registry::_addListener(const ProviderBase *provider, RawListener callback)
 {
-    _entryFor(provider)->listeners.push_back(std::move(record));
+    auto record = std::make_shared<ListenerRecord>();
+    record->callback = std::move(callback);
+    _entryFor(provider)->listeners.push_back(record);
+    return ListenerHandle(record);
 }
 
 void Registry::invalidate(const ProviderBase &provider)
@@ -240,12 +262,26 @@ bool Registry::isBuilt(const ProviderBase &provider) const
     return it != d->entries.end() && it->second->built;
 }
 
-Ref::Ref(Registry *registry, Entry *entry, std::shared_ptr<MountState> mount)
+Ref::Ref(Registry *registry, Registry::Entry *entry, std::shared_ptr<Registry::MountState> mount)
     : m_registry(registry)
     , m_entry(entry)
     , m_mount(std::move(mount))
     , m_name(entry->provider->name())
 {}
+
+bool Ref::mounted() const
+{
+    return m_mount->mounted;
+}
+
+Ref::Publisher Ref::_publisher() const
+{
+    return
+        [registry = m_registry, entry = m_entry, mount = m_mount](std::shared_ptr<void> value, bool force) {
+            if (mount->mounted)
+                registry->_publishToEntry(entry, std::move(value), force);
+        };
+}
 
 void Ref::onDispose(std::function<void()> teardown)
 {
@@ -260,4 +296,11 @@ void Ref::_checkMounted() const
 {
     if (!m_mount->mounted)
         throw AppException(QStringLiteral("%1 was used after it was torn down").arg(QLatin1String(m_name)));
+}
+
+void ListenerHandle::cancel()
+{
+    if (auto record = m_record.lock())
+        record->active = false;
+    m_record.reset();
 }

@@ -31,35 +31,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class Registry;
 class Ref;
-
-namespace registry_detail {
-
-struct Entry;
-
-struct MountState {
-    bool mounted = true;
-};
-
-template <typename T>
-bool valuesEqual(const void *a, const void *b)
-{
-    if constexpr (std::equality_comparable<T>)
-        return *static_cast<const T *>(a) == *static_cast<const T *>(b);
-    else
-        return false; // not comparable: every rebuild counts as a change
-}
-
-struct ListenerRecord {
-    std::function<void(const void *previous, const void *next)> callback;
-    bool active = true;
-};
-
-} // namespace registry_detail
 
 class ProviderBase {
 public:
@@ -72,11 +47,13 @@ public:
 
     const char *name() const { return m_name; }
 
+private:
+    friend class Registry;
+
     // Builds a boxed value; run by the registry inside a build.
     virtual std::shared_ptr<void> create(Ref &ref) const = 0;
     virtual bool equals(const void *a, const void *b) const = 0;
 
-private:
     const char *m_name;
 };
 
@@ -86,7 +63,15 @@ class TypedProvider : public ProviderBase {
 public:
     using ValueType = T;
     using ProviderBase::ProviderBase;
-    bool equals(const void *a, const void *b) const override { return registry_detail::valuesEqual<T>(a, b); }
+
+private:
+    bool equals(const void *a, const void *b) const override
+    {
+        if constexpr (std::equality_comparable<T>)
+            return *static_cast<const T *>(a) == *static_cast<const T *>(b);
+        else
+            return false; // not comparable: every rebuild counts as a change
+    }
 };
 
 template <typename T>
@@ -97,9 +82,10 @@ public:
         : TypedProvider<T>(name)
         , m_factory(std::move(factory))
     {}
-    std::shared_ptr<void> create(Ref &ref) const override { return std::make_shared<T>(m_factory(ref)); }
 
 private:
+    std::shared_ptr<void> create(Ref &ref) const override { return std::make_shared<T>(m_factory(ref)); }
+
     Factory m_factory;
 };
 
@@ -117,9 +103,10 @@ public:
         : TypedProvider<AsyncValue<T>>(name)
         , m_factory(std::move(factory))
     {}
-    std::shared_ptr<void> create(Ref &ref) const override;
 
 private:
+    std::shared_ptr<void> create(Ref &ref) const override;
+
     Factory m_factory;
 };
 
@@ -136,9 +123,10 @@ public:
             : TypedProvider<std::shared_ptr<Notifier>>(name)
             , m_factory(std::move(factory))
         {}
-        std::shared_ptr<void> create(Ref &ref) const override;
 
     private:
+        std::shared_ptr<void> create(Ref &ref) const override;
+
         Factory m_factory;
     };
 
@@ -146,16 +134,33 @@ public:
         : TypedProvider<State>(name)
         , notifier(name, std::move(factory))
     {}
-    std::shared_ptr<void> create(Ref &ref) const override;
 
     // The holder itself: changes only when the holder is rebuilt.
     const HolderProvider notifier;
+
+private:
+    std::shared_ptr<void> create(Ref &ref) const override;
 };
 
-// A replacement for a provider's factory, fixed when a registry is created.
-struct Override {
-    const ProviderBase *provider;
-    std::function<std::shared_ptr<void>(Ref &)> create;
+// A replacement for a provider's factory, fixed when a registry is created;
+// made by overrideWithValue or overrideWith.
+class Override {
+private:
+    using Create = std::function<std::shared_ptr<void>(Ref &)>;
+
+    Override(const ProviderBase *provider, Create create)
+        : m_provider(provider)
+        , m_create(std::move(create))
+    {}
+
+    friend class Registry;
+    template <typename T>
+    friend Override overrideWithValue(const TypedProvider<T> &provider, T value);
+    template <typename T>
+    friend Override overrideWith(const TypedProvider<T> &provider, std::function<T(Ref &)> factory);
+
+    const ProviderBase *m_provider;
+    Create m_create;
 };
 
 template <typename T>
@@ -171,31 +176,7 @@ Override overrideWith(const TypedProvider<T> &provider, std::function<T(Ref &)> 
             [factory = std::move(factory)](Ref &ref) { return std::make_shared<T>(factory(ref)); }};
 }
 
-// Keeps a listener registered; dropping it unregisters.
-class ListenerHandle {
-public:
-    ListenerHandle() = default;
-    explicit ListenerHandle(std::weak_ptr<registry_detail::ListenerRecord> record)
-        : m_record(std::move(record))
-    {}
-    ListenerHandle(ListenerHandle &&) noexcept = default;
-    ListenerHandle &operator=(ListenerHandle &&other) noexcept
-    {
-        cancel();
-        m_record = std::move(other.m_record);
-        return *this;
-    }
-    ~ListenerHandle() { cancel(); }
-    void cancel()
-    {
-        if (auto record = m_record.lock())
-            record->active = false;
-        m_record.reset();
-    }
-
-private:
-    std::weak_ptr<registry_detail::ListenerRecord> m_record;
-};
+class ListenerHandle;
 
 class Registry {
 public:
@@ -224,53 +205,82 @@ public:
     template <typename T>
     ListenerHandle listen(const TypedProvider<T> &provider,
                           std::function<void(const std::optional<T> &previous, const T &next)> callback,
-                          bool fireImmediately = false)
-    {
-        const T current = read(provider);
-        auto record = std::make_shared<registry_detail::ListenerRecord>();
-        record->callback = [callback](const void *previous, const void *next) {
-            callback(previous ? std::optional<T>(*static_cast<const T *>(previous)) : std::nullopt,
-                     *static_cast<const T *>(next));
-        };
-        _addListener(&provider, record);
-        if (fireImmediately)
-            callback(std::nullopt, current);
-        return ListenerHandle(record);
-    }
+                          bool fireImmediately = false);
 
     // Tears the entry down and builds it again now (when it was built).
     void invalidate(const ProviderBase &provider);
 
     bool isBuilt(const ProviderBase &provider) const;
 
-    // Untyped engine, used by Ref and the provider kinds.
+private:
+    friend class Ref;
+    friend class ListenerHandle;
+
+    struct Entry;
+    struct MountState;
+    struct ListenerRecord;
+    // Receives the previous value (null after a failed build) and the new one.
+    using RawListener = std::function<void(const void *previous, const void *next)>;
+
     const void *_valueOf(const ProviderBase *provider);
     void _publish(const ProviderBase *provider, std::shared_ptr<void> value, bool force);
-    void _publishToEntry(registry_detail::Entry *entry, std::shared_ptr<void> value, bool force);
-    registry_detail::Entry *_entryFor(const ProviderBase *provider);
-    void _ensureBuilt(registry_detail::Entry *entry);
-    void _addDependency(registry_detail::Entry *dependent, registry_detail::Entry *source,
-                        std::function<bool()> unchanged);
-    void _addListener(const ProviderBase *provider, std::shared_ptr<registry_detail::ListenerRecord> record);
-    static void _unmountHolder(StateNotifierBase &holder) { holder._unmount(); }
+    void _publishToEntry(Entry *entry, std::shared_ptr<void> value, bool force);
+    Entry *_entryFor(const ProviderBase *provider);
+    void _ensureBuilt(Entry *entry);
+    void _addDependency(Entry *dependent, Entry *source, std::function<bool()> unchanged);
+    ListenerHandle _addListener(const ProviderBase *provider, RawListener callback);
 
-private:
-    void _build(registry_detail::Entry *entry);
-    void _teardown(registry_detail::Entry *entry);
-    void _rebuild(registry_detail::Entry *entry);
-    void _changed(registry_detail::Entry *entry, const void *previous);
+    void _build(Entry *entry);
+    void _teardown(Entry *entry);
+    void _rebuild(Entry *entry);
+    void _changed(Entry *entry, const void *previous);
     void _drain();
 
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
+// Keeps a listener registered; dropping it unregisters.
+class ListenerHandle {
+public:
+    ListenerHandle() = default;
+    ListenerHandle(ListenerHandle &&) noexcept = default;
+    ListenerHandle &operator=(ListenerHandle &&other) noexcept
+    {
+        cancel();
+        m_record = std::move(other.m_record);
+        return *this;
+    }
+    ~ListenerHandle() { cancel(); }
+    void cancel();
+
+private:
+    friend class Registry;
+    explicit ListenerHandle(std::weak_ptr<Registry::ListenerRecord> record)
+        : m_record(std::move(record))
+    {}
+
+    std::weak_ptr<Registry::ListenerRecord> m_record;
+};
+
+template <typename T>
+ListenerHandle Registry::listen(const TypedProvider<T> &provider,
+                                std::function<void(const std::optional<T> &previous, const T &next)> callback,
+                                bool fireImmediately)
+{
+    const T current = read(provider);
+    ListenerHandle handle = _addListener(&provider, [callback](const void *previous, const void *next) {
+        callback(previous ? std::optional<T>(*static_cast<const T *>(previous)) : std::nullopt,
+                 *static_cast<const T *>(next));
+    });
+    if (fireImmediately)
+        callback(std::nullopt, current);
+    return handle;
+}
+
 // What a factory gets: its way to other entries and to its own lifetime.
 class Ref {
 public:
-    Ref(Registry *registry, registry_detail::Entry *entry,
-        std::shared_ptr<registry_detail::MountState> mount);
-
     template <typename T>
     T watch(const TypedProvider<T> &provider)
     {
@@ -289,8 +299,9 @@ public:
         const void *value = m_registry->_valueOf(&provider);
         auto selected = std::make_shared<Selected>(selector(*static_cast<const T *>(value)));
         Registry *registry = m_registry;
-        m_registry->_addDependency(m_entry, source, [registry, source, selector, selected]() {
-            return selector(*static_cast<const T *>(registry->_valueOf(source->provider))) == *selected;
+        const ProviderBase *watched = &provider;
+        m_registry->_addDependency(m_entry, source, [registry, watched, selector, selected]() {
+            return selector(*static_cast<const T *>(registry->_valueOf(watched))) == *selected;
         });
         return *selected;
     }
@@ -315,13 +326,24 @@ public:
     void onDispose(std::function<void()> teardown);
 
     // False once this build has been torn down.
-    bool mounted() const { return m_mount->mounted; }
-    std::shared_ptr<const registry_detail::MountState> mountState() const { return m_mount; }
+    bool mounted() const;
     Registry &registry() { return *m_registry; }
-    registry_detail::Entry *entry() const { return m_entry; }
 
 private:
-    registry_detail::Entry *_source(const ProviderBase *provider)
+    friend class Registry;
+    template <typename>
+    friend class AsyncProvider;
+    template <typename>
+    friend class NotifierProvider;
+
+    // Sets this entry's value, while this build is still the entry's current
+    // one; afterwards does nothing.
+    using Publisher = std::function<void(std::shared_ptr<void> value, bool force)>;
+
+    Ref(Registry *registry, Registry::Entry *entry, std::shared_ptr<Registry::MountState> mount);
+
+    Publisher _publisher() const;
+    Registry::Entry *_source(const ProviderBase *provider)
     {
         _checkMounted();
         return m_registry->_entryFor(provider);
@@ -329,61 +351,27 @@ private:
     void _checkMounted() const;
 
     Registry *m_registry;
-    registry_detail::Entry *m_entry;
-    std::shared_ptr<registry_detail::MountState> m_mount;
+    Registry::Entry *m_entry;
+    std::shared_ptr<Registry::MountState> m_mount;
     const char *m_name;
 };
-
-namespace registry_detail {
-
-struct Dependency {
-    Entry *source;
-    std::function<bool()> unchanged;
-};
-
-struct Entry {
-    const ProviderBase *provider = nullptr;
-    std::function<std::shared_ptr<void>(Ref &)> overrideCreate;
-    std::shared_ptr<void> value;
-    std::shared_ptr<void> pendingValue; // published while the build still ran
-    std::exception_ptr error;
-    bool built = false;
-    bool building = false;
-    quint64 order = 0;
-    int depth = 0;
-    std::vector<Dependency> dependencies;
-    std::vector<Entry *> dependents;
-    std::vector<std::function<void()>> teardowns;
-    std::shared_ptr<MountState> mount;
-    std::vector<std::shared_ptr<ListenerRecord>> listeners;
-};
-
-QString errorText(std::exception_ptr error);
-
-} // namespace registry_detail
 
 template <typename T>
 std::shared_ptr<void> AsyncProvider<T>::create(Ref &ref) const
 {
     auto box = std::make_shared<AsyncValue<T>>(AsyncValue<T>::loading());
-    Registry *registry = &ref.registry();
-    registry_detail::Entry *entry = ref.entry();
-    auto mount = ref.mountState();
     // The coroutine runs on after create() returns; it publishes only while
     // this build is still the entry's current one.
-    [](Registry *registry, registry_detail::Entry *entry,
-       std::shared_ptr<const registry_detail::MountState> mount, QCoro::Task<T> task) -> QCoro::Task<> {
+    [](Ref::Publisher publish, QCoro::Task<T> task) -> QCoro::Task<> {
         std::shared_ptr<AsyncValue<T>> result;
         try {
             result = std::make_shared<AsyncValue<T>>(AsyncValue<T>::data(co_await std::move(task)));
         } catch (...) {
             const auto error = std::current_exception();
-            result = std::make_shared<AsyncValue<T>>(
-                AsyncValue<T>::error(registry_detail::errorText(error), error));
+            result = std::make_shared<AsyncValue<T>>(AsyncValue<T>::error(describeError(error), error));
         }
-        if (mount->mounted)
-            registry->_publishToEntry(entry, result, false);
-    }(registry, entry, mount, m_factory(ref));
+        publish(result, false);
+    }(ref._publisher(), m_factory(ref));
     return box;
 }
 
@@ -392,7 +380,7 @@ std::shared_ptr<void> NotifierProvider<Notifier>::HolderProvider::create(Ref &re
 {
     std::shared_ptr<Notifier> holder = m_factory(ref);
     ref.onDispose([holder] {
-        Registry::_unmountHolder(*holder);
+        holder->_unmount();
         holder->dispose();
     });
     return std::make_shared<std::shared_ptr<Notifier>>(std::move(holder));
@@ -402,13 +390,8 @@ template <typename Notifier>
 std::shared_ptr<void> NotifierProvider<Notifier>::create(Ref &ref) const
 {
     std::shared_ptr<Notifier> holder = ref.watch(notifier);
-    Registry *registry = &ref.registry();
-    registry_detail::Entry *entry = ref.entry();
-    auto mount = ref.mountState();
-    const int id = holder->addListener([registry, entry, mount](const State &state) {
-        if (mount->mounted)
-            registry->_publishToEntry(entry, std::make_shared<State>(state), true);
-    });
+    const int id = holder->addListener(
+        [publish = ref._publisher()](const State &state) { publish(std::make_shared<State>(state), true); });
     std::weak_ptr<Notifier> weakHolder = holder;
     ref.onDispose([weakHolder, id] {
         if (auto h = weakHolder.lock())

@@ -4,7 +4,8 @@
 #include <map>
 #include <utility>
 
-class Registry;
+template <typename Notifier>
+class NotifierProvider;
 
 // Non-template part of a state holder: whether the registry still holds it.
 class StateNotifierBase {
@@ -21,7 +22,8 @@ public:
     virtual void dispose() {}
 
 private:
-    friend class Registry;
+    template <typename>
+    friend class NotifierProvider;
     void _unmount() { m_mounted = false; }
 
     bool m_mounted = true;

@@ -181,7 +181,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(QList<int>, expected);
         const QString path = write(QStringLiteral("formats.wav"), wav(format, channels, 16000, bits, data));
-        AudioFileServiceMacOS service;
+        AudioFileServiceMacOS service(ChannelMessenger::instance());
         const AudioFileResult result = awaitTask(service.loadAudioFileUnlimited(path));
         QCOMPARE(samplesOf(result.pcmData), expected);
         QCOMPARE(result.format, QStringLiteral("wav"));
@@ -196,7 +196,7 @@ private slots:
         const QString path = write(QStringLiteral("Recording.WAV"),
                                    riff(chunk("LIST", "INFOabc") + chunk("fmt ", fmtBody(1, 1, 16000, 16)) +
                                         chunk("data", samples)));
-        AudioFileServiceMacOS service;
+        AudioFileServiceMacOS service(ChannelMessenger::instance());
         const AudioFileResult result = awaitTask(service.loadAudioFileUnlimited(path));
         QCOMPARE(result.pcmData, samples);
         QCOMPARE(result.duration, std::chrono::milliseconds(500));
@@ -223,7 +223,7 @@ private slots:
         QFETCH(double, hz);
         const QString path =
             write(QStringLiteral("rate.wav"), wav(1, channels, rate, 16, sine(rate, channels, 1.0, hz)));
-        AudioFileServiceMacOS service;
+        AudioFileServiceMacOS service(ChannelMessenger::instance());
         const AudioFileResult result = awaitTask(service.loadAudioFileUnlimited(path));
         QCOMPARE(result.pcmData.size(), qsizetype(std::floor(rate / (rate / 16000.0))) * 2);
         QCOMPARE(result.originalSampleRate, rate);
@@ -290,13 +290,13 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        AudioFileServiceMacOS service;
+        AudioFileServiceMacOS service(ChannelMessenger::instance());
         QCOMPARE(errorOf(service.loadAudioFileUnlimited(write(name, bytes))), expected);
     }
 
     void missingFile()
     {
-        AudioFileServiceMacOS service;
+        AudioFileServiceMacOS service(ChannelMessenger::instance());
         const QString path = m_dir.filePath(QStringLiteral("gone.wav"));
         QCOMPARE(errorOf(service.loadAudioFileUnlimited(path)),
                  typeText(AudioFileErrorType::fileNotFound) + QStringLiteral("File not found: ") + path);
@@ -316,7 +316,7 @@ private slots:
         QFETCH(bool, warned);
         LogCapture log;
         const QString path = write(QStringLiteral("quiet.wav"), wav(1, 1, 16000, 16, samples));
-        AudioFileServiceMacOS service;
+        AudioFileServiceMacOS service(ChannelMessenger::instance());
         const AudioFileResult result = awaitTask(service.loadAudioFileUnlimited(path));
         QCOMPARE(result.pcmData, samples);
         QCOMPARE(

@@ -3,12 +3,12 @@
 // asked of the native host.
 
 #include "app/provider_initializer.h"
-#include "core/whisper/domain/domain_context_service.h"
 #include "core/whisper/domain/domain_corrections.h"
 #include "core/whisper/domain/domain_initializer.h"
 #include "core/whisper/domain/domain_registry.h"
 #include "core/whisper/domain/initial_prompt_builder.h"
 #include "core/whisper/domain/providers/software_domain_provider.h"
+#include "platform/macos/domain_context_service_macos.h"
 #include "support/await_task.h"
 #include "support/fake_host.h"
 #include "support/log_capture.h"
@@ -47,7 +47,7 @@ QStringList registeredIds()
     return ids;
 }
 
-const QString channel = QString::fromLatin1(DomainContextService::channelName);
+const QString channel = QString::fromLatin1(DomainContextServiceMacOS::channelName);
 const QString method = QStringLiteral("getCurrentDomainSuggestion");
 
 } // namespace
@@ -337,7 +337,7 @@ void TestVocabularyDomains::suggestion()
     ChannelMessenger messenger;
     FakeHost host(messenger);
     host.answer(channel, method, reply);
-    DomainContextService service(messenger);
+    DomainContextServiceMacOS service(messenger);
 
     QCOMPARE(awaitTask(service.getCurrentDomainSuggestion()), expected);
     QCOMPARE(host.callsTo(channel, method).size(), 1);
@@ -347,7 +347,7 @@ void TestVocabularyDomains::suggestionFailures()
 {
     LogCapture log;
     ChannelMessenger messenger;
-    DomainContextService service(messenger);
+    DomainContextServiceMacOS service(messenger);
 
     // No host behind the channel.
     QCOMPARE(awaitTask(service.getCurrentDomainSuggestion()), std::optional<DomainSuggestion>());

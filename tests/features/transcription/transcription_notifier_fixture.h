@@ -83,8 +83,8 @@ struct Fixture {
         };
         notifier = std::make_shared<TranscriptionNotifier>(
             recording, std::make_shared<UnifiedTranscriptionService>(whisper),
-            std::make_shared<AudioFileServiceMacOS>(), chunking, microphone, [this] { return settings; },
-            vocabulary);
+            std::make_shared<AudioFileServiceMacOS>(ChannelMessenger::instance()), chunking, microphone,
+            [this] { return settings; }, vocabulary);
         notifier->addListener([this](const TranscriptionState &state) { published.append(state); });
     }
 

@@ -164,8 +164,8 @@ struct Fixture {
             [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
         transcription = std::make_shared<TranscriptionNotifier>(
             recording, std::make_shared<UnifiedTranscriptionService>(whisper),
-            std::make_shared<AudioFileServiceMacOS>(), nullptr, microphone, [this] { return settings; },
-            TranscriptionVocabulary{});
+            std::make_shared<AudioFileServiceMacOS>(ChannelMessenger::instance()), nullptr, microphone,
+            [this] { return settings; }, TranscriptionVocabulary{});
         VoiceToTextController::Collaborators parts{
             hotkeys, recording, transcription, output, indicator, files,
             [this]() -> QCoro::Task<bool> {

@@ -2,9 +2,9 @@
 // a known WM_CLASS is activated, and the application's DomainContextService
 // asks the Linux host over "quillet/domain_context" which domain suits it.
 
-#include "core/whisper/domain/domain_context_service.h"
 #include "host/linux/frontmost_window.h"
 #include "host/linux/linux_host.h"
+#include "platform/macos/domain_context_service_macos.h"
 #include "support/await_task.h"
 
 #include <QFile>
@@ -172,11 +172,11 @@ void TestDomainContext::suggestion()
     QVERIFY(open(instance, wmClass, QStringLiteral("A window"), programName, clientMachine));
 
     const QVariant reply =
-        awaitTask(m_messenger.invokeHostMethod(QString::fromLatin1(DomainContextService::channelName),
+        awaitTask(m_messenger.invokeHostMethod(QString::fromLatin1(DomainContextServiceMacOS::channelName),
                                                QStringLiteral("getCurrentDomainSuggestion")));
     QCOMPARE(reply.toMap(), expected);
 
-    DomainContextService service(m_messenger);
+    DomainContextServiceMacOS service(m_messenger);
     const auto suggestion = awaitTask(service.getCurrentDomainSuggestion());
     QVERIFY(suggestion);
     QCOMPARE(suggestion->appName, std::optional<QString>(expected.value("appName").toString()));
@@ -189,7 +189,7 @@ void TestDomainContext::noActiveWindowNoSuggestion()
     cleanup(); // the only window goes away: nothing is active any more
 
     QVERIFY(QTest::qWaitFor([] { return !FrontmostWindow::query(); }, 10000));
-    DomainContextService service(m_messenger);
+    DomainContextServiceMacOS service(m_messenger);
     QCOMPARE(awaitTask(service.getCurrentDomainSuggestion()), std::optional<DomainSuggestion>());
 }
 
@@ -200,7 +200,7 @@ void TestDomainContext::noXServerNoSuggestion()
     // On Wayland without Xwayland, or on a console, there is no DISPLAY at all.
     const QByteArray display = qgetenv("DISPLAY");
     qunsetenv("DISPLAY");
-    DomainContextService service(m_messenger);
+    DomainContextServiceMacOS service(m_messenger);
     const auto suggestion = awaitTask(service.getCurrentDomainSuggestion());
     qputenv("DISPLAY", display);
     QCOMPARE(suggestion, std::optional<DomainSuggestion>());

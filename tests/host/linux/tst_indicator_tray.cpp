@@ -124,7 +124,7 @@ void TestIndicatorTray::initTestCase()
     m_host = std::make_unique<LinuxHost>();
     m_host->install(ChannelMessenger::instance());
     QVERIFY(m_host->tray());
-    m_menuBar = std::make_unique<MenuBarManagerMacOS>();
+    m_menuBar = std::make_unique<MenuBarManagerMacOS>(ChannelMessenger::instance());
     MenuBarManager::Callbacks callbacks = recordingMenuCallbacks(m_called);
     m_menuBar->setCallbacks(std::move(callbacks));
     QTRY_VERIFY(m_host->tray()->icon().isVisible());
@@ -236,7 +236,7 @@ void TestIndicatorTray::indicatorShowsWithoutTakingTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(&focused));
     QTRY_COMPARE(activeWindow(), std::uint32_t(focused.winId()));
 
-    FloatingIndicatorMacOS indicator;
+    FloatingIndicatorMacOS indicator(ChannelMessenger::instance());
     QSignalSpy clicks(&indicator, &FloatingIndicator::clicked);
     QSignalSpy escapes(&m_host->indicator(), &FloatingIndicatorHost::escapePressed);
     QCOMPARE(awaitTask(indicator.updateVolume({0.5})), false); // not shown yet

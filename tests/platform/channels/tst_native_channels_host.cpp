@@ -21,8 +21,11 @@ void TestNativeChannels::wrappersUseTheirMessenger()
     QCOMPARE(channel.name(), testChannel);
     local.setHostMethodHandler(testChannel, echo());
     QCOMPARE(awaitCall(channel.invokeMethod(QStringLiteral("echo"), 5)).value, QVariant(5));
-    QCOMPARE(awaitCall(MethodChannel(testChannel).invokeMethod(QStringLiteral("echo"), 5)).errorType,
-             QStringLiteral("MissingPluginException")); // the process messenger has no handler
+    QCOMPARE(
+        awaitCall(
+            MethodChannel(testChannel, ChannelMessenger::instance()).invokeMethod(QStringLiteral("echo"), 5))
+            .errorType,
+        QStringLiteral("MissingPluginException")); // the process messenger has no handler
 
     channel.setMethodCallHandler([](const MethodCall &call) -> QCoro::Task<QVariant> {
         co_return QStringLiteral("app got ") + call.method;

@@ -4,6 +4,7 @@
 // after dispose; every menu command reaches its own callback.
 
 #include "features/workflow/providers/floating_indicator_provider.h"
+#include "platform/macos/channel_messenger_provider.h"
 #include "platform/macos/floating_indicator_macos.h"
 #include "platform/macos/menu_bar_manager_macos.h"
 #include "support/test_doubles.h"
@@ -33,6 +34,7 @@ private slots:
     void aMissingHostReachesTheCaller();
     void clicksArriveOnceAndNotAfterDispose();
     void providerListensAtOnceAndTearsDown();
+    void providerTalksToTheMessengerItIsGiven();
     void everyMenuCommandReachesItsCallback_data();
     void everyMenuCommandReachesItsCallback();
     void menuUpdatesSurviveHostFailures();
@@ -56,7 +58,7 @@ void TestIndicatorAndMenu::visibleFlagFollowsTheHostsAnswers()
     FakeHost host(ChannelMessenger::instance());
     host.answer(indicatorChannel, QStringLiteral("showTopCenter"), reply);
     host.answer(indicatorChannel, QStringLiteral("hide"), true);
-    FloatingIndicatorMacOS indicator;
+    FloatingIndicatorMacOS indicator(ChannelMessenger::instance());
     QVERIFY(!indicator.isVisible());
 
     QCOMPARE(awaitTask(indicator.showTopCenter()), visible);
@@ -74,7 +76,7 @@ void TestIndicatorAndMenu::callsCarryTheirArguments()
     FakeHost host(ChannelMessenger::instance());
     host.answer(indicatorChannel, QStringLiteral("setHotkey"), true);
     host.answer(indicatorChannel, QStringLiteral("updateVolume"), true);
-    FloatingIndicatorMacOS indicator;
+    FloatingIndicatorMacOS indicator(ChannelMessenger::instance());
 
     QCOMPARE(awaitTask(indicator.setHotkey(QStringLiteral("option+space"))), true);
     QCOMPARE(awaitTask(indicator.updateVolume({0.25})), true);
@@ -112,7 +114,7 @@ void TestIndicatorAndMenu::platformErrorsGiveFalse()
     FakeHost host(ChannelMessenger::instance());
     host.answer(indicatorChannel, QStringLiteral("showTopCenter"), true);
     host.fail(indicatorChannel, method, QStringLiteral("ERR"), message);
-    FloatingIndicatorMacOS indicator;
+    FloatingIndicatorMacOS indicator(ChannelMessenger::instance());
     if (method != QLatin1String("showTopCenter"))
         QVERIFY(awaitTask(indicator.showTopCenter()));
 
@@ -137,7 +139,7 @@ void TestIndicatorAndMenu::platformErrorsGiveFalse()
 void TestIndicatorAndMenu::aMissingHostReachesTheCaller()
 {
     FakeHost host(ChannelMessenger::instance()); // nothing scripted: no handler
-    FloatingIndicatorMacOS indicator;
+    FloatingIndicatorMacOS indicator(ChannelMessenger::instance());
 
     QVERIFY(errorOf(indicator.showTopCenter()).contains(QStringLiteral("MissingPluginException")));
     QVERIFY(errorOf(indicator.updateVolume({0.1})).contains(QStringLiteral("MissingPluginException")));
@@ -149,7 +151,7 @@ void TestIndicatorAndMenu::clicksArriveOnceAndNotAfterDispose()
     LogCapture log;
     FakeHost host(ChannelMessenger::instance());
     host.provideStream(events);
-    FloatingIndicatorMacOS indicator;
+    FloatingIndicatorMacOS indicator(ChannelMessenger::instance());
     QSignalSpy clicks(&indicator, &FloatingIndicator::clicked);
     QTRY_VERIFY(host.isListening(events)); // subscribed at construction
 
@@ -184,6 +186,27 @@ void TestIndicatorAndMenu::providerListensAtOnceAndTearsDown()
     QTRY_COMPARE(host.cancelCount(events), 1);
 }
 
+void TestIndicatorAndMenu::providerTalksToTheMessengerItIsGiven()
+{
+    // Both hosts could answer; only the overriding messenger's may be asked.
+    FakeHost processHost(ChannelMessenger::instance());
+    processHost.provideStream(events);
+    processHost.answer(indicatorChannel, QStringLiteral("showTopCenter"), false);
+    ChannelMessenger messenger;
+    FakeHost host(messenger);
+    host.provideStream(events);
+    host.answer(indicatorChannel, QStringLiteral("showTopCenter"), true);
+    Registry registry{std::vector<Override>{overrideWithValue(channelMessengerProvider, &messenger)}};
+
+    const std::shared_ptr<FloatingIndicator> indicator = registry.read(floatingIndicatorProvider);
+    QTRY_VERIFY(host.isListening(events));
+    QCOMPARE(awaitTask(indicator->showTopCenter()), true);
+
+    QCOMPARE(host.callsTo(indicatorChannel, QStringLiteral("showTopCenter")).size(), 1);
+    QCOMPARE(processHost.listenCount(events), 0);
+    QVERIFY(processHost.calls().isEmpty());
+}
+
 void TestIndicatorAndMenu::everyMenuCommandReachesItsCallback_data()
 {
     QTest::addColumn<QString>("method");
@@ -196,7 +219,7 @@ void TestIndicatorAndMenu::everyMenuCommandReachesItsCallback()
 {
     QFETCH(QString, method);
     FakeHost host(ChannelMessenger::instance());
-    MenuBarManagerMacOS manager;
+    MenuBarManagerMacOS manager(ChannelMessenger::instance());
     QStringList called;
     MenuBarManager::Callbacks callbacks = recordingMenuCallbacks(called);
     manager.setCallbacks(std::move(callbacks));
@@ -213,7 +236,7 @@ void TestIndicatorAndMenu::menuUpdatesSurviveHostFailures()
     FakeHost host(ChannelMessenger::instance());
     host.fail(menuBar, QStringLiteral("updateStatus"), QStringLiteral("ERR"), QStringLiteral("tray gone"));
     host.answer(menuBar, QStringLiteral("updateModelLoaded"), QVariant());
-    MenuBarManagerMacOS manager;
+    MenuBarManagerMacOS manager(ChannelMessenger::instance());
 
     awaitTask(manager.updateStatus(QStringLiteral("recording")));
     awaitTask(manager.updateModelLoaded(false, std::nullopt));

@@ -1,37 +1,22 @@
 #pragma once
 
 #include "core/whisper/domain/domain_suggestion.h"
-#include "platform/channels/channel_messenger.h"
-#include "platform/channels/method_channel.h"
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
-// Asks the native host which vocabulary domain suits the application in front
-// (channel "quillet/domain_context"). Keeps nothing between calls.
+// Tells which vocabulary domain suits the application in front. Keeps nothing
+// between calls.
 class DomainContextService {
 public:
-    static constexpr auto channelName = "quillet/domain_context";
-
-    explicit DomainContextService(ChannelMessenger &messenger = ChannelMessenger::instance());
+    DomainContextService() = default;
     virtual ~DomainContextService() = default;
     DomainContextService(const DomainContextService &) = delete;
     DomainContextService &operator=(const DomainContextService &) = delete;
 
-    // The single instance on the process-wide messenger, made on first use.
-    static DomainContextService &instance();
-
-    // None when the host has nothing to suggest, reports an error (warning
-    // "Failed to get domain suggestion: <message>") or has no handler (debug
-    // line). A reply of the wrong shape (a map value that is not a text)
-    // throws AppException to the caller.
-    virtual QCoro::Task<std::optional<DomainSuggestion>> getCurrentDomainSuggestion();
-
-    // Reads the host's reply: none, or a map with the optional texts
-    // "bundleId", "appName" and "suggestedDomain". Throws AppException otherwise.
-    static std::optional<DomainSuggestion> suggestionFromReply(const QVariant &reply);
-
-private:
-    MethodChannel m_channel;
+    // None when there is nothing to suggest, or the suggestion cannot be had
+    // (logged). A suggestion of the wrong shape throws AppException to the
+    // caller.
+    virtual QCoro::Task<std::optional<DomainSuggestion>> getCurrentDomainSuggestion() = 0;
 };

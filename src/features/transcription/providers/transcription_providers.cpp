@@ -4,7 +4,7 @@
 #include "core/audio/recorder_providers.h"
 #include "core/transcription/chunked_transcription_providers.h"
 #include "core/whisper/dictionary/dictionary_providers.h"
-#include "core/whisper/domain/domain_context_service.h"
+#include "core/whisper/domain/domain_context_providers.h"
 #include "core/whisper/domain/domain_corrections.h"
 #include "core/whisper/domain/initial_prompt_builder.h"
 #include "core/whisper/whisper_providers.h"
@@ -12,6 +12,17 @@
 #include "features/settings/providers/settings_providers.h"
 
 namespace {
+
+QCoro::Task<std::optional<TranscriptionVocabulary::Suggestion>>
+suggestDomain(std::shared_ptr<DomainContextService> domains)
+{
+    QCoro::Task<std::optional<DomainSuggestion>> asking = domains->getCurrentDomainSuggestion();
+    const std::optional<DomainSuggestion> suggestion = co_await asking;
+    if (!suggestion)
+        co_return std::nullopt;
+    co_return TranscriptionVocabulary::Suggestion{suggestion->appName.value_or(QStringLiteral("null")),
+                                                  suggestion->suggestedDomain};
+}
 
 // The user's vocabulary as the transcription uses it: the domain prompt, the
 // dictionary's terms and the custom prompt; the domain's corrections; the
@@ -25,14 +36,8 @@ TranscriptionVocabulary vocabularyOf(Ref reader)
                                            settings.customPrompt);
     };
     vocabulary.applyCorrections = &DomainCorrections::apply;
-    vocabulary.suggestDomain = []() -> QCoro::Task<std::optional<TranscriptionVocabulary::Suggestion>> {
-        QCoro::Task<std::optional<DomainSuggestion>> asking =
-            DomainContextService::instance().getCurrentDomainSuggestion();
-        const std::optional<DomainSuggestion> suggestion = co_await asking;
-        if (!suggestion)
-            co_return std::nullopt;
-        co_return TranscriptionVocabulary::Suggestion{suggestion->appName.value_or(QStringLiteral("null")),
-                                                      suggestion->suggestedDomain};
+    vocabulary.suggestDomain = [domains = reader.watch(domainContextServiceProvider)] {
+        return suggestDomain(domains);
     };
     return vocabulary;
 }

@@ -1,7 +1,9 @@
 #include "menu_bar_provider.h"
 
+#include "platform/macos/channel_messenger_provider.h"
 #include "platform/macos/menu_bar_manager_macos.h"
 
 const Provider<std::shared_ptr<MenuBarManager>> menuBarManagerProvider{
-    "menuBarManagerProvider",
-    [](Ref &) -> std::shared_ptr<MenuBarManager> { return std::make_shared<MenuBarManagerMacOS>(); }};
+    "menuBarManagerProvider", [](Ref &ref) -> std::shared_ptr<MenuBarManager> {
+        return std::make_shared<MenuBarManagerMacOS>(*ref.watch(channelMessengerProvider));
+    }};

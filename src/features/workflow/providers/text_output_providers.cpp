@@ -1,11 +1,12 @@
 #include "text_output_providers.h"
 
+#include "platform/macos/channel_messenger_provider.h"
 #include "platform/macos/text_output_service_macos.h"
 
 const Provider<std::shared_ptr<TextOutputService>> textOutputServiceProvider{
     "textOutputServiceProvider",
     [](Ref &ref) -> std::shared_ptr<TextOutputService> {
-        auto output = std::make_shared<TextOutputServiceMacOS>();
+        auto output = std::make_shared<TextOutputServiceMacOS>(*ref.watch(channelMessengerProvider));
         ref.onDispose([output] { output->dispose(); });
         return output;
     }};
@@ -16,4 +17,5 @@ const NotifierProvider<PermissionStateNotifier> permissionStateProvider{
     }};
 
 const Provider<std::shared_ptr<AppRestartService>> appRestartServiceProvider{
-    "appRestartServiceProvider", [](Ref &) { return std::make_shared<AppRestartService>(); }};
+    "appRestartServiceProvider",
+    [](Ref &ref) { return std::make_shared<AppRestartService>(*ref.watch(channelMessengerProvider)); }};

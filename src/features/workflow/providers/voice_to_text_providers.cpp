@@ -7,9 +7,23 @@
 #include "features/transcription/providers/transcription_providers.h"
 #include "features/workflow/providers/floating_indicator_provider.h"
 #include "features/workflow/providers/text_output_providers.h"
-#include "platform/macos/main_window_macos.h"
+#include "platform/macos/channel_messenger_provider.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
+
+namespace {
+
+QCoro::Task<bool> isMainWindowVisible(std::shared_ptr<MainWindowMacOS> mainWindow)
+{
+    QCoro::Task<bool> asking = mainWindow->isVisibleToUser();
+    co_return co_await asking;
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<MainWindowMacOS>> mainWindowServiceProvider{
+    "mainWindowServiceProvider",
+    [](Ref &ref) { return std::make_shared<MainWindowMacOS>(*ref.watch(channelMessengerProvider)); }};
 
 const StateProvider<bool> noSpeechDetectedProvider{"noSpeechDetectedProvider", [](Ref &) { return false; }};
 
@@ -27,11 +41,7 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
             ref.watch(textOutputServiceProvider),
             indicator,
             ref.watch(transcriptionFileServiceProvider),
-            []() -> QCoro::Task<bool> {
-                MainWindowMacOS mainWindow;
-                QCoro::Task<bool> asking = mainWindow.isVisibleToUser();
-                co_return co_await asking;
-            },
+            [mainWindow = ref.watch(mainWindowServiceProvider)] { return isMainWindowVisible(mainWindow); },
             [registry]() -> QCoro::Task<SettingsState> {
                 auto holder = registry->read(settingsNotifierProvider.notifier);
                 QCoro::Task<> loading = holder->loadSettings();

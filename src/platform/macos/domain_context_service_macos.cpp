@@ -1,4 +1,4 @@
-#include "domain_context_service.h"
+#include "domain_context_service_macos.h"
 
 #include "shared/utils/app_logger.h"
 
@@ -17,17 +17,11 @@ std::optional<QString> optionalText(const QVariantMap &reply, const char *key)
 
 } // namespace
 
-DomainContextService::DomainContextService(ChannelMessenger &messenger)
+DomainContextServiceMacOS::DomainContextServiceMacOS(ChannelMessenger &messenger)
     : m_channel(QString::fromLatin1(channelName), messenger)
 {}
 
-DomainContextService &DomainContextService::instance()
-{
-    static DomainContextService service;
-    return service;
-}
-
-std::optional<DomainSuggestion> DomainContextService::suggestionFromReply(const QVariant &reply)
+std::optional<DomainSuggestion> DomainContextServiceMacOS::suggestionFromReply(const QVariant &reply)
 {
     if (!reply.isValid())
         return std::nullopt;
@@ -42,7 +36,7 @@ std::optional<DomainSuggestion> DomainContextService::suggestionFromReply(const 
     return suggestion;
 }
 
-QCoro::Task<std::optional<DomainSuggestion>> DomainContextService::getCurrentDomainSuggestion()
+QCoro::Task<std::optional<DomainSuggestion>> DomainContextServiceMacOS::getCurrentDomainSuggestion()
 {
     QVariant reply;
     // No co_return inside the handlers (g++ 12 coroutine bugs around catch blocks).
