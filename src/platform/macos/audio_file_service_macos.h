@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audio/audio_file_service.h"
+#include "platform/channels/contracts/audio_file_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@
 // "com.quillet.macos/audio_file" and arrive already in the target format.
 class AudioFileServiceMacOS : public AudioFileService {
 public:
-    static constexpr auto channelName = "com.quillet.macos/audio_file";
+    static constexpr auto channelName = AudioFileChannel::name;
     static inline const QStringList supportedFormats{QStringLiteral("wav"), QStringLiteral("mp3"),
                                                      QStringLiteral("flac")};
 

@@ -2,6 +2,7 @@
 
 #include "core/whisper/domain/domain_suggestion.h"
 #include "platform/channels/channel_messenger.h"
+#include "platform/channels/contracts/domain_context_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QCoro/QCoroTask>
@@ -9,10 +10,10 @@
 #include <optional>
 
 // Asks the native host which vocabulary domain suits the application in front
-// (channel "quillet/domain_context"). Keeps nothing between calls.
+// (see DomainContextChannel). Keeps nothing between calls.
 class DomainContextService {
 public:
-    static constexpr auto channelName = "quillet/domain_context";
+    static constexpr auto channelName = DomainContextChannel::name;
 
     explicit DomainContextService(ChannelMessenger &messenger = ChannelMessenger::instance());
     virtual ~DomainContextService() = default;
@@ -28,8 +29,8 @@ public:
     // throws AppException to the caller.
     virtual QCoro::Task<std::optional<DomainSuggestion>> getCurrentDomainSuggestion();
 
-    // Reads the host's reply: none, or a map with the optional texts
-    // "bundleId", "appName" and "suggestedDomain". Throws AppException otherwise.
+    // Reads the host's reply (DomainContextChannel::Suggestion). Throws
+    // AppException for a reply of the wrong shape.
     static std::optional<DomainSuggestion> suggestionFromReply(const QVariant &reply);
 
 private:
