@@ -9,10 +9,10 @@
 
 #include <memory>
 
-// The host's side of the audio channel (see AudioChannel): captures 16 kHz mono PCM16
-// from the sound server's default input with Qt Multimedia, sends every chunk
-// and a level to the application as it arrives, and hands over the whole
-// recording when asked to stop. Linux has no microphone permission: an input
+// The host's side of the audio channel (see AudioChannel): captures 16 kHz
+// mono PCM16 from the sound server's default input with Qt Multimedia, sends
+// every chunk and a level to the application as it arrives, and hands over
+// the whole recording when asked to stop. Linux has no microphone permission: an input
 // device that exists counts as "authorized".
 class AudioCaptureHost : public HostChannel {
     Q_OBJECT

@@ -19,13 +19,13 @@ public:
 
     QCoro::Task<QVariant> invokeMethod(const QString &method, const QVariant &arguments = {}) const;
     // A call by a contract's method (see contracts/channel_contract.h).
-    template <ChannelContract::Method M>
+    template <ChannelContract::ChannelMethod M>
     QCoro::Task<QVariant> invoke(M method, const QVariant &arguments = {}) const
     {
         Q_ASSERT(ChannelContract::channelName(method) == m_name);
         return invokeMethod(ChannelContract::wireName(method), arguments);
     }
-    template <ChannelContract::Method M, ChannelContract::Arguments A>
+    template <ChannelContract::ChannelMethod M, ChannelContract::Arguments A>
     QCoro::Task<QVariant> invoke(M method, const A &arguments) const
     {
         return invoke(method, arguments.toVariant());

@@ -7,8 +7,9 @@
 #include <QStringList>
 
 // AudioFileService: WAV files are parsed and converted here, on short-lived
-// background workers; MP3 and FLAC are decoded by the host over
-// "com.quillet.macos/audio_file" and arrive already in the target format.
+// background workers; MP3 and FLAC are decoded by the host over its
+// audio-file channel (see AudioFileChannel) and arrive already in the target
+// format.
 class AudioFileServiceMacOS : public AudioFileService {
 public:
     static constexpr auto channelName = AudioFileChannel::name;

@@ -10,7 +10,9 @@
 #include <array>
 #include <concepts>
 #include <optional>
+#include <ranges>
 #include <type_traits>
+#include <utility>
 
 // What every channel contract is built from. A contract names its channel
 // once, lists its methods as an enum with their names on the wire, and gives
@@ -31,27 +33,14 @@ struct WireName {
 };
 
 template <typename Enum>
-concept WireEnum = std::is_enum_v<Enum> && requires(Enum value)
-{
-    wireTable(value);
-};
+concept WireEnum = std::is_enum_v<Enum> && std::ranges::range<decltype(wireTable(Enum{}))>;
 
 template <typename Enum>
-concept Method = WireEnum<Enum> && requires(Enum method)
-{
-    {
-        channelOf(method)
-        } -> std::convertible_to<const char *>;
-};
+concept ChannelMethod = WireEnum<Enum> && std::convertible_to<decltype(channelOf(Enum{})), const char *>;
 
 // A struct that becomes a call's argument.
 template <typename Value>
-concept Arguments = requires(const Value &value)
-{
-    {
-        value.toVariant()
-        } -> std::same_as<QVariant>;
-};
+concept Arguments = std::same_as<decltype(std::declval<const Value &>().toVariant()), QVariant>;
 
 // The code of a host error for arguments a method cannot take.
 inline constexpr char badArguments[] = "bad_args";
@@ -77,7 +66,7 @@ std::optional<Enum> fromWire(const QString &name)
     return std::nullopt;
 }
 
-template <Method M>
+template <ChannelMethod M>
 QString channelName(M method)
 {
     return QString::fromLatin1(channelOf(method));
@@ -85,7 +74,7 @@ QString channelName(M method)
 
 // The method a call names; MissingPluginException for one the contract does
 // not list, as for a channel nobody answers.
-template <Method M>
+template <ChannelMethod M>
 M methodOf(const MethodCall &call)
 {
     if (const std::optional<M> method = fromWire<M>(call.method))
@@ -94,7 +83,7 @@ M methodOf(const MethodCall &call)
 }
 
 // Host -> application, fire and forget (see ChannelMessenger::postAppMethod).
-template <Method M>
+template <ChannelMethod M>
 void post(ChannelMessenger &messenger, M method, const QVariant &arguments = {})
 {
     messenger.postAppMethod(channelName(method), wireName(method), arguments);
