@@ -65,6 +65,7 @@ ApplicationWindow {
         id: limitationNotice
         objectName: "limitationNotice"
         readonly property string limitation: window.desktopSupport ? window.desktopSupport.limitation : ""
+        onLimitationChanged: showOnce()
         x: (window.width - width) / 2
         y: window.height - height - 8
         width: window.width - 32

@@ -5,6 +5,7 @@
 #include "app/multi_window.h"
 #include "app/provider_initializer.h"
 #include "app/secondary_window_arguments.h"
+#include "platform/macos/desktop_service_macos.h"
 #include "shared/providers/app_providers.h"
 #include "shared/utils/app_logger.h"
 #include "shared/widgets/widget_types.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 
 AppEntry::AppEntry()
+    : m_desktop(std::make_unique<DesktopServiceMacOS>(ChannelMessenger::instance()))
 {
     MultiWindow::instance().setEntry([this](QStringList arguments) -> QCoro::Task<> {
         co_await runSecondaryWindow(std::move(arguments));
@@ -56,7 +58,7 @@ QCoro::Task<> AppEntry::runMain()
     m_mainWindowControl = std::make_unique<QuickWindowControl>(window);
     co_await prepareMainWindow(*m_mainWindowControl);
 
-    m_app = std::make_unique<QuilletApp>(window, *m_mainWindowControl, loadPreferences(), m_desktop);
+    m_app = std::make_unique<QuilletApp>(window, *m_mainWindowControl, loadPreferences(), *m_desktop);
 }
 
 QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)
@@ -76,8 +78,8 @@ QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)
         co_return;
     }
     ProviderInitializer::initialize();
-    auto app =
-        std::make_unique<SettingsWindowApp>(parsed.windowId, parsed.initialTab, loadPreferences(), m_desktop);
+    auto app = std::make_unique<SettingsWindowApp>(parsed.windowId, parsed.initialTab, loadPreferences(),
+                                                   m_desktop->appearance());
     if (!app->start()) {
         AppLogger::error(QStringLiteral("The settings window could not be built"));
         co_return;

@@ -3,7 +3,7 @@
 #include "app/quick_window_control.h"
 #include "app/quillet_app.h"
 #include "app/settings_window_app.h"
-#include "host/linux/desktop_color_scheme.h"
+#include "core/window/desktop_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -40,7 +40,7 @@ signals:
     void mainWindowCreated(QQuickWindow *window);
 
 private:
-    DesktopColorScheme m_desktop;
+    std::unique_ptr<DesktopService> m_desktop;
     std::unique_ptr<QQmlApplicationEngine> m_mainEngine;
     std::unique_ptr<QuickWindowControl> m_mainWindowControl;
     std::unique_ptr<QuilletApp> m_app;

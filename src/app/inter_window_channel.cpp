@@ -1,5 +1,6 @@
 #include "inter_window_channel.h"
 
+#include "platform/channels/method_channel.h"
 #include "shared/utils/app_logger.h"
 
 namespace InterWindowChannel {
@@ -14,8 +15,9 @@ ChannelMessenger &messenger()
 QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger)
 {
     try {
-        co_await messenger.invokeHostMethod(QString::fromLatin1(name), QStringLiteral("hotkeyChanged"),
-                                            hotkey);
+        QCoro::Task<QVariant> notifying =
+            MethodChannel(name, messenger).invoke(Method::hotkeyChanged, hotkey);
+        co_await notifying;
     } catch (const std::exception &error) {
         AppLogger::warning(QStringLiteral("Failed to notify main window of hotkey change: ") +
                            *LoggedError(error).text());
@@ -25,7 +27,8 @@ QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger)
 QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger)
 {
     try {
-        co_await messenger.invokeHostMethod(QString::fromLatin1(name), QStringLiteral("settingsChanged"));
+        QCoro::Task<QVariant> notifying = MethodChannel(name, messenger).invoke(Method::settingsChanged);
+        co_await notifying;
     } catch (const std::exception &error) {
         AppLogger::warning(QStringLiteral("Failed to notify main window of settings change: ") +
                            *LoggedError(error).text());
@@ -42,13 +45,13 @@ InterWindowHandler::~InterWindowHandler()
 {
     *m_alive = false;
     if (m_installedOn)
-        m_installedOn->setHostMethodHandler(QString::fromLatin1(InterWindowChannel::name), nullptr);
+        m_installedOn->setHostMethodHandler(InterWindowChannel::name, nullptr);
 }
 
 void InterWindowHandler::install(ChannelMessenger &messenger)
 {
     m_installedOn = &messenger;
-    messenger.setHostMethodHandler(QString::fromLatin1(InterWindowChannel::name),
+    messenger.setHostMethodHandler(InterWindowChannel::name,
                                    [this, alive = m_alive](const MethodCall &call) -> QCoro::Task<QVariant> {
                                        if (!*alive)
                                            co_return QVariant();
@@ -58,8 +61,15 @@ void InterWindowHandler::install(ChannelMessenger &messenger)
 
 QCoro::Task<QVariant> InterWindowHandler::handle(MethodCall call)
 {
+    using InterWindowChannel::Method;
     AppLogger::info(QStringLiteral("Received method call: ") + call.method);
-    if (call.method == QLatin1String("hotkeyChanged")) {
+    const std::optional<Method> method = ChannelContract::fromWire<Method>(call.method);
+    if (!method) {
+        AppLogger::warning(QStringLiteral("Unknown method call: ") + call.method);
+        co_return QVariant();
+    }
+    switch (*method) {
+    case Method::hotkeyChanged: {
         const QString hotkey =
             call.arguments.typeId() == QMetaType::QString ? call.arguments.toString() : QString();
         if (!hotkey.isEmpty()) {
@@ -69,16 +79,15 @@ QCoro::Task<QVariant> InterWindowHandler::handle(MethodCall call)
             if (m_actions.updateHotkey)
                 co_await m_actions.updateHotkey(hotkey);
         }
-        co_return true;
+        break;
     }
-    if (call.method == QLatin1String("settingsChanged")) {
+    case Method::settingsChanged:
         // Settings first: the dictionary prompt depends on them.
         if (m_actions.reloadSettings)
             co_await m_actions.reloadSettings();
         if (m_actions.reloadDictionary)
             co_await m_actions.reloadDictionary();
-        co_return true;
+        break;
     }
-    AppLogger::warning(QStringLiteral("Unknown method call: ") + call.method);
-    co_return QVariant();
+    co_return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/channels/channel_messenger.h"
+#include "platform/channels/contracts/inter_window_channel.h"
 
 #include <QCoro/QCoroTask>
 
@@ -9,8 +10,6 @@
 // The one-way channel between the windows: the settings window tells the main
 // window what it has already stored, and the main window catches up.
 namespace InterWindowChannel {
-
-inline constexpr auto name = "quillet/hotkey";
 
 // The process-wide messenger between windows, apart from the native host's.
 ChannelMessenger &messenger();

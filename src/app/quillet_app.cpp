@@ -4,7 +4,7 @@
 #include "shared/providers/window_providers.h"
 
 QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
-                       std::shared_ptr<QSettings> preferences, DesktopColorScheme &desktop, QObject *parent)
+                       std::shared_ptr<QSettings> preferences, DesktopService &desktop, QObject *parent)
     : QObject(parent)
     , m_registry(std::make_unique<Registry>(
           std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
@@ -12,7 +12,7 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl, InterWindowChannel::messenger()))
 {
     m_window = window;
-    m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop);
+    m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop.appearance());
     window->setProperty("theme", QVariant::fromValue<QObject *>(m_theme.get()));
     // Building the start-up state starts the model check and load.
     m_initialization = std::make_unique<InitializationViewModel>(*m_registry);
@@ -20,7 +20,7 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     m_restartPrompt = std::make_unique<RestartPromptViewModel>(*m_registry);
     window->setProperty("restartPrompt", QVariant::fromValue<QObject *>(m_restartPrompt.get()));
     m_state->setRestartPrompt(m_restartPrompt.get());
-    m_desktopSupport = std::make_unique<DesktopSupport>();
+    m_desktopSupport = std::make_unique<DesktopSupport>(desktop);
     window->setProperty("desktopSupport", QVariant::fromValue<QObject *>(m_desktopSupport.get()));
     connect(m_initialization.get(), &InitializationViewModel::changed, this,
             [this, window] { _showHomePage(window); });

@@ -23,7 +23,7 @@ class QuilletApp : public QObject {
 
 public:
     QuilletApp(QQuickWindow *window, WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
-               DesktopColorScheme &desktop, QObject *parent = nullptr);
+               DesktopService &desktop, QObject *parent = nullptr);
     ~QuilletApp() override;
 
     Registry &registry() { return *m_registry; }

@@ -4,7 +4,7 @@
 #include "shared/providers/app_providers.h"
 
 SettingsWindowApp::SettingsWindowApp(int windowId, std::optional<QString> initialTab,
-                                     std::shared_ptr<QSettings> preferences, DesktopColorScheme &desktop,
+                                     std::shared_ptr<QSettings> preferences, DesktopAppearance &desktop,
                                      QObject *parent)
     : QObject(parent)
     , m_windowId(windowId)

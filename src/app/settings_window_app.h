@@ -19,7 +19,7 @@ class SettingsWindowApp : public QObject {
 
 public:
     SettingsWindowApp(int windowId, std::optional<QString> initialTab, std::shared_ptr<QSettings> preferences,
-                      DesktopColorScheme &desktop, QObject *parent = nullptr);
+                      DesktopAppearance &desktop, QObject *parent = nullptr);
     ~SettingsWindowApp() override;
 
     // Loads and shows the window; false (logged) when it cannot be built.
@@ -38,7 +38,7 @@ private:
     std::optional<QString> m_initialTab;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
-    DesktopColorScheme &m_desktop;
+    DesktopAppearance &m_desktop;
     std::unique_ptr<ThemeViewModel> m_theme;
     QQuickWindow *m_window = nullptr;
 };

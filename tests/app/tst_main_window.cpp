@@ -56,7 +56,7 @@ void TestMainWindow::startsPreparedAndQuitsThroughTheMenu()
     guard.start(10000);
     QElapsedTimer clock;
     clock.start();
-    host.menuBar().sendCommand(QStringLiteral("onRequestQuit"));
+    host.menuBar().sendCommand(MenuBarChannel::Command::onRequestQuit);
 
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(clock.elapsed() >= 200);

@@ -13,7 +13,6 @@ namespace AudioFormat {
 inline constexpr int sampleRate = 16000;
 inline constexpr int channels = 1;
 inline constexpr int bytesPerSample = 2;
-inline constexpr auto formatName = "pcm16";
 } // namespace AudioFormat
 
 // "AudioRecorderException: <message> (caused by: <cause>)".

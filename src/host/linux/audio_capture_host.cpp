@@ -1,6 +1,7 @@
 #include "audio_capture_host.h"
 
 #include "host/linux/pulse_default_source.h"
+#include "platform/channels/contracts/audio_channel.h"
 
 #include <QMediaDevices>
 #include <QtEndian>
@@ -8,17 +9,19 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace AudioChannel;
+
 namespace {
 
 PlatformException deviceNotAvailable()
 {
-    return PlatformException(QStringLiteral("DEVICE_NOT_AVAILABLE"), QStringLiteral("No audio input device"));
+    return PlatformException(ErrorCode::deviceNotAvailable, QStringLiteral("No audio input device"));
 }
 
 } // namespace
 
 AudioCaptureHost::AudioCaptureHost(QObject *parent)
-    : HostChannel(channelName, parent)
+    : HostChannel(AudioChannel::name, parent)
 {}
 
 AudioCaptureHost::~AudioCaptureHost()
@@ -40,36 +43,33 @@ QAudioDevice AudioCaptureHost::_inputDevice()
 
 QVariant AudioCaptureHost::_handle(const MethodCall &call)
 {
-    if (call.method == QLatin1String("startRecording"))
-        return _start(call.arguments.toMap());
-    if (call.method == QLatin1String("stopRecording"))
+    switch (ChannelContract::methodOf<Method>(call)) {
+    case Method::startRecording:
+        return _start(call);
+    case Method::stopRecording:
         return _stop();
-    if (call.method == QLatin1String("checkMicrophonePermission")) {
+    case Method::checkMicrophonePermission:
         if (_inputDevice().isNull())
             throw deviceNotAvailable();
-        return QStringLiteral("authorized");
-    }
-    if (call.method == QLatin1String("requestMicrophonePermission")) {
+        return QString::fromLatin1(authorized);
+    case Method::requestMicrophonePermission:
         if (_inputDevice().isNull())
             throw deviceNotAvailable();
         return true;
-    }
-    if (call.method == QLatin1String("dispose")) {
+    case Method::dispose:
         _release();
         return {};
     }
-    throw MissingPluginException(call.method, channelName);
+    throw MissingPluginException(call.method, channel());
 }
 
-QVariant AudioCaptureHost::_start(const QVariantMap &arguments)
+QVariant AudioCaptureHost::_start(const MethodCall &call)
 {
     if (m_source)
-        throw PlatformException(QStringLiteral("ALREADY_RECORDING"),
-                                QStringLiteral("Capture is already running"));
-    if (arguments.value(QStringLiteral("sampleRate")).toInt() != 16000 ||
-        arguments.value(QStringLiteral("channels")).toInt() != 1 ||
-        arguments.value(QStringLiteral("format")).toString() != QLatin1String("pcm16"))
-        throw PlatformException(QStringLiteral("UNSUPPORTED_FORMAT"),
+        throw PlatformException(ErrorCode::alreadyRecording, QStringLiteral("Capture is already running"));
+    const StartArgs arguments = StartArgs::fromCall(call);
+    if (arguments.sampleRate != 16000 || arguments.channels != 1 || arguments.format != QLatin1String(pcm16))
+        throw PlatformException(ErrorCode::unsupportedFormat,
                                 QStringLiteral("Only 16 kHz mono pcm16 capture is supported"));
     const QAudioDevice device = _inputDevice();
     if (device.isNull())
@@ -80,18 +80,18 @@ QVariant AudioCaptureHost::_start(const QVariantMap &arguments)
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         throw PlatformException(
-            QStringLiteral("UNSUPPORTED_FORMAT"),
+            ErrorCode::unsupportedFormat,
             QStringLiteral("%1 cannot record 16 kHz mono pcm16").arg(device.description()));
 
     m_recording.clear();
     m_pendingByte.clear();
     m_loudestSoFar = 0;
-    m_raiseQuietInput = arguments.value(QStringLiteral("autoIncreaseVolume")).toBool();
+    m_raiseQuietInput = arguments.autoIncreaseVolume;
     m_source = std::make_unique<QAudioSource>(device, format);
     m_stream = m_source->start();
     if (!m_stream || m_source->error() != QAudio::NoError) {
         _release();
-        throw PlatformException(QStringLiteral("DEVICE_NOT_AVAILABLE"),
+        throw PlatformException(ErrorCode::deviceNotAvailable,
                                 QStringLiteral("Could not open %1").arg(device.description()));
     }
     connect(m_stream, &QIODevice::readyRead, this, [this] {
@@ -100,8 +100,8 @@ QVariant AudioCaptureHost::_start(const QVariantMap &arguments)
     });
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && messenger())
-            messenger()->postAppMethod(
-                channelName, QStringLiteral("onRecordingError"),
+            ChannelContract::post(
+                *messenger(), AppMethod::onRecordingError,
                 QStringLiteral("The input device stopped (error %1)").arg(m_source->error()));
     });
     return true;
@@ -119,21 +119,21 @@ void AudioCaptureHost::_take(const QByteArray &chunk)
         raiseQuietInput(frame, m_loudestSoFar);
     m_recording += frame;
     if (messenger()) {
-        messenger()->postAppMethod(channelName, QStringLiteral("onAudioFrame"), frame);
-        messenger()->postAppMethod(channelName, QStringLiteral("onVolumeUpdate"), level(frame));
+        ChannelContract::post(*messenger(), AppMethod::onAudioFrame, frame);
+        ChannelContract::post(*messenger(), AppMethod::onVolumeUpdate, level(frame));
     }
 }
 
 QVariant AudioCaptureHost::_stop()
 {
     if (!m_source)
-        throw PlatformException(QStringLiteral("NOT_RECORDING"), QStringLiteral("No capture is running"));
+        throw PlatformException(ErrorCode::notRecording, QStringLiteral("No capture is running"));
     // Everything captured so far belongs to the recording, the last chunk too.
     if (m_stream)
         _take(m_stream->readAll());
     const QByteArray recording = m_recording;
     _release();
-    return QVariantMap{{QStringLiteral("audioData"), recording}};
+    return StopReply{recording}.toVariant();
 }
 
 void AudioCaptureHost::_release()

@@ -9,17 +9,15 @@
 
 #include <memory>
 
-// The host's side of "com.quillet.macos/audio": captures 16 kHz mono PCM16
-// from the sound server's default input with Qt Multimedia, sends every chunk
-// and a level to the application as it arrives, and hands over the whole
-// recording when asked to stop. Linux has no microphone permission: an input
+// The host's side of the audio channel (see AudioChannel): captures 16 kHz
+// mono PCM16 from the sound server's default input with Qt Multimedia, sends
+// every chunk and a level to the application as it arrives, and hands over
+// the whole recording when asked to stop. Linux has no microphone permission: an input
 // device that exists counts as "authorized".
 class AudioCaptureHost : public HostChannel {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("com.quillet.macos/audio");
-
     explicit AudioCaptureHost(QObject *parent = nullptr);
     ~AudioCaptureHost() override;
 
@@ -36,7 +34,7 @@ protected:
 
 private:
     QVariant _handle(const MethodCall &call);
-    QVariant _start(const QVariantMap &arguments);
+    QVariant _start(const MethodCall &call);
     QVariant _stop();
     void _take(const QByteArray &chunk);
     void _release();

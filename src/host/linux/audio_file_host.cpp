@@ -1,6 +1,6 @@
 #include "audio_file_host.h"
 
-#include "platform/channels/platform_exception.h"
+#include "platform/channels/contracts/audio_file_channel.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+using namespace AudioFileChannel;
+
 namespace {
 
 AudioFileHost::Decoded failure(const char *code, const QString &message)
@@ -25,64 +27,51 @@ AudioFileHost::Decoded failure(const char *code, const QString &message)
     return decoded;
 }
 
-QCoro::Task<QVariant> decodeAudioFile(QVariantMap arguments)
+QCoro::Task<QVariant> decodeAudioFile(DecodeArgs arguments)
 {
-    const QString path = arguments.value(QStringLiteral("filePath")).toString();
-    const QVariant rateValue = arguments.value(QStringLiteral("targetSampleRate"), 16000);
-    const QVariant channelsValue = arguments.value(QStringLiteral("targetChannels"), 1);
-    if (path.isEmpty() || !QFileInfo(path).isAbsolute())
-        throw PlatformException(QStringLiteral("INVALID_ARGUMENTS"),
-                                QStringLiteral("filePath must be an absolute path"));
-    const int rate = rateValue.toInt();
-    if (rate <= 0 || rate > 384000)
-        throw PlatformException(
-            QStringLiteral("INVALID_ARGUMENTS"),
-            QStringLiteral("Unsupported target sample rate: %1").arg(rateValue.toString()));
-    // Mono is all the application ever asks for and all this host produces.
-    if (channelsValue.toInt() != 1)
-        throw PlatformException(
-            QStringLiteral("INVALID_ARGUMENTS"),
-            QStringLiteral("Unsupported target channel count: %1").arg(channelsValue.toString()));
-
-    QFuture<AudioFileHost::Decoded> decoding = QtConcurrent::run(&AudioFileHost::decode, path, rate);
+    QFuture<AudioFileHost::Decoded> decoding =
+        QtConcurrent::run(&AudioFileHost::decode, arguments.filePath, arguments.targetSampleRate);
     const AudioFileHost::Decoded decoded = co_await decoding;
     if (!decoded.code.isEmpty())
         throw PlatformException(decoded.code, decoded.message);
-    QVariantMap reply{{QStringLiteral("pcmData"), decoded.pcm},
-                      {QStringLiteral("originalSampleRate"), decoded.originalSampleRate},
-                      {QStringLiteral("originalChannels"), decoded.originalChannels}};
+    const QVariant reply =
+        DecodeReply{decoded.pcm, decoded.originalSampleRate, decoded.originalChannels}.toVariant();
     co_return reply;
 }
 
 } // namespace
 
 AudioFileHost::AudioFileHost(QObject *parent)
-    : HostChannel(channelName, parent)
+    : HostChannel(AudioFileChannel::name, parent)
 {}
 
 AudioFileHost::~AudioFileHost() = default;
 
 QCoro::Task<QVariant> AudioFileHost::handleCall(MethodCall call)
 {
-    if (call.method != QLatin1String("decodeAudioFile"))
-        throw MissingPluginException(call.method, channelName);
-    QCoro::Task<QVariant> decoding = decodeAudioFile(call.arguments.toMap());
-    co_return co_await decoding;
+    switch (ChannelContract::methodOf<Method>(call)) {
+    case Method::decodeAudioFile: {
+        QCoro::Task<QVariant> decoding = decodeAudioFile(DecodeArgs::fromCall(call));
+        co_return co_await decoding;
+    }
+    }
+    throw MissingPluginException(call.method, channel());
 }
 
 AudioFileHost::Decoded AudioFileHost::decode(const QString &path, int targetSampleRate)
 {
     if (!QFileInfo(path).isFile())
-        return failure("FILE_NOT_FOUND", QStringLiteral("File not found: ") + path);
+        return failure(ErrorCode::fileNotFound, QStringLiteral("File not found: ") + path);
     SF_INFO info{};
     const std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(
         sf_open(QFile::encodeName(path).constData(), SFM_READ, &info), &sf_close);
     if (!file)
         return failure(
-            "DECODE_FAILED",
+            ErrorCode::decodeFailed,
             QStringLiteral("Cannot decode %1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr))));
     if (info.channels <= 0 || info.samplerate <= 0)
-        return failure("DECODE_FAILED", QStringLiteral("Cannot decode %1: no audio stream").arg(path));
+        return failure(ErrorCode::decodeFailed,
+                       QStringLiteral("Cannot decode %1: no audio stream").arg(path));
 
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
     io.flags |= SOXR_NO_DITHER; // the same file decodes to the same bytes
@@ -91,7 +80,7 @@ AudioFileHost::Decoded AudioFileHost::decode(const QString &path, int targetSamp
     const std::unique_ptr<soxr, void (*)(soxr_t)> resampler(
         soxr_create(info.samplerate, targetSampleRate, 1, &error, &io, &quality, nullptr), &soxr_delete);
     if (error)
-        return failure("CONVERSION_FAILED",
+        return failure(ErrorCode::conversionFailed,
                        QStringLiteral("Cannot resample %1: %2").arg(path, QString::fromUtf8(error)));
 
     // Read, mix down and resample block by block: the frame count of
@@ -124,17 +113,17 @@ AudioFileHost::Decoded AudioFileHost::decode(const QString &path, int targetSamp
             out.insert(out.end(), produced.begin(), produced.begin() + qsizetype(written));
         } while (!error && !input && written > 0);
         if (error)
-            return failure("CONVERSION_FAILED",
+            return failure(ErrorCode::conversionFailed,
                            QStringLiteral("Cannot resample %1: %2").arg(path, QString::fromUtf8(error)));
         if (read <= 0)
             break;
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return failure(
-            "DECODE_FAILED",
+            ErrorCode::decodeFailed,
             QStringLiteral("Cannot decode %1: %2").arg(path, QString::fromUtf8(sf_strerror(file.get()))));
     if (!decodedAny || out.empty())
-        return failure("DECODE_FAILED", QStringLiteral("No audio in %1").arg(path));
+        return failure(ErrorCode::decodeFailed, QStringLiteral("No audio in %1").arg(path));
 
     Decoded decoded;
     decoded.pcm.resize(qsizetype(out.size()) * 2);

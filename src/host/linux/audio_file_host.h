@@ -7,16 +7,14 @@
 #include <QPointer>
 #include <QString>
 
-// The host's side of "com.quillet.macos/audio_file": "decodeAudioFile"
-// decodes any file libsndfile reads (MP3, FLAC, OGG, WAV, ...) on a worker
+// The host's side of the audio-file channel (see AudioFileChannel): decodes
+// any file libsndfile reads (MP3, FLAC, OGG, WAV, ...) on a worker
 // thread and answers with mono signed 16-bit little-endian PCM at the asked
 // rate, plus the file's own rate and channel count.
 class AudioFileHost : public HostChannel {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("com.quillet.macos/audio_file");
-
     // What a decode produced; `code` is empty on success. Workers hand this
     // back instead of throwing across the thread boundary.
     struct Decoded {

@@ -5,15 +5,14 @@
 
 #include <QVariant>
 
-// The host's side of "quillet/domain_context": suggests a vocabulary domain
-// for the application in front. On X11 that is the active window's program;
-// without X11 (or with no active window) the answer is none.
+// The host's side of the domain-context channel (see DomainContextChannel):
+// suggests a vocabulary domain for the application in front. On X11 that is
+// the active window's program; without X11 (or with no active window) the
+// answer is none.
 class DomainContextHost : public HostChannel {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("quillet/domain_context");
-
     explicit DomainContextHost(QObject *parent = nullptr);
     ~DomainContextHost() override;
 

@@ -2,39 +2,22 @@
 
 EscapeKeyEventsHost::EscapeKeyEventsHost(QObject *parent)
     : QObject(parent)
+    , m_stream(EscapeKeyEventsChannel::name)
 {}
 
-EscapeKeyEventsHost::~EscapeKeyEventsHost()
-{
-    uninstall();
-}
+EscapeKeyEventsHost::~EscapeKeyEventsHost() = default;
 
 void EscapeKeyEventsHost::install(ChannelMessenger &messenger)
 {
-    uninstall();
-    m_messenger = &messenger;
-    StreamHandler handler;
-    handler.onListen = [guard = QPointer<EscapeKeyEventsHost>(this)](EventSink sink) {
-        if (guard)
-            guard->m_sink = std::move(sink);
-    };
-    handler.onCancel = [guard = QPointer<EscapeKeyEventsHost>(this)] {
-        if (guard)
-            guard->m_sink = EventSink();
-    };
-    messenger.setHostStreamHandler(channelName, std::move(handler));
+    m_stream.install(messenger);
 }
 
 void EscapeKeyEventsHost::uninstall()
 {
-    if (m_messenger)
-        m_messenger->setHostStreamHandler(channelName, StreamHandler());
-    m_messenger = nullptr;
-    m_sink = EventSink();
+    m_stream.uninstall();
 }
 
-void EscapeKeyEventsHost::send(const QString &event)
+void EscapeKeyEventsHost::send(EscapeKeyEventsChannel::Event event)
 {
-    if (m_sink.isActive())
-        m_sink.success(event);
+    m_stream.send(ChannelContract::wireName(event));
 }

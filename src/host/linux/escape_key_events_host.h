@@ -1,33 +1,28 @@
 #pragma once
 
-#include "platform/channels/channel_messenger.h"
+#include "host/linux/host_event_stream.h"
+
+#include "platform/channels/contracts/escape_key_events_channel.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QString>
 
-// The host's side of the event channel "com.quillet.macos/escape_key_events":
-// plain-text events about the floating indicator ("panel_clicked",
-// "escape_pressed") to whoever in the application listens.
+// The host's side of the escape-key event channel (see
+// EscapeKeyEventsChannel): clicks on the floating indicator and Escape
+// presses, to whoever in the application listens.
 class EscapeKeyEventsHost : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("com.quillet.macos/escape_key_events");
-    static inline const QString panelClicked = QStringLiteral("panel_clicked");
-    static inline const QString escapePressed = QStringLiteral("escape_pressed");
-
     explicit EscapeKeyEventsHost(QObject *parent = nullptr);
     ~EscapeKeyEventsHost() override;
 
     void install(ChannelMessenger &messenger);
     void uninstall();
 
-    bool isListened() const { return m_sink.isActive(); }
+    bool isListened() const { return m_stream.isListened(); }
     // Dropped when nobody listens.
-    void send(const QString &event);
+    void send(EscapeKeyEventsChannel::Event event);
 
 private:
-    QPointer<ChannelMessenger> m_messenger;
-    EventSink m_sink;
+    HostEventStream m_stream;
 };

@@ -1,7 +1,11 @@
 #include "floating_indicator_host.h"
 
+#include "platform/channels/contracts/floating_indicator_channel.h"
+
+using namespace FloatingIndicatorChannel;
+
 FloatingIndicatorHost::FloatingIndicatorHost(QObject *parent)
-    : HostChannel(channelName, parent)
+    : HostChannel(FloatingIndicatorChannel::name, parent)
 {
     connect(&m_panel, &IndicatorPanel::clicked, this, &FloatingIndicatorHost::panelClicked);
     connect(&m_escape, &EscapeKeyGrab::pressed, this, &FloatingIndicatorHost::escapePressed);
@@ -28,51 +32,26 @@ void FloatingIndicatorHost::_hide()
     m_panel.hide();
 }
 
-QVariantMap FloatingIndicatorHost::_argumentMap(const MethodCall &call)
-{
-    if (call.arguments.metaType().id() != QMetaType::QVariantMap)
-        throw PlatformException(QStringLiteral("bad_args"),
-                                call.method + QStringLiteral(" needs a map argument"));
-    return call.arguments.toMap();
-}
-
 QVariant FloatingIndicatorHost::_handle(const MethodCall &call)
 {
-    if (call.method == QLatin1String("showTopCenter"))
+    switch (ChannelContract::methodOf<Method>(call)) {
+    case Method::showTopCenter:
         return _show();
-    if (call.method == QLatin1String("hide")) {
+    case Method::hide:
         _hide();
         return true;
-    }
-    if (call.method == QLatin1String("setHotkey")) {
-        const QVariant hotkey = _argumentMap(call).value(QStringLiteral("hotkey"));
-        if (hotkey.metaType().id() != QMetaType::QString)
-            throw PlatformException(QStringLiteral("bad_args"),
-                                    QStringLiteral("setHotkey needs the text \"hotkey\""));
-        m_panel.setHotkey(hotkey.toString());
+    case Method::setHotkey:
+        m_panel.setHotkey(SetHotkeyArgs::fromCall(call).text);
         return true;
-    }
-    if (call.method == QLatin1String("updateVolume")) {
-        const QVariant levels = _argumentMap(call).value(QStringLiteral("levels"));
-        if (levels.metaType().id() != QMetaType::QVariantList)
-            throw PlatformException(QStringLiteral("bad_args"),
-                                    QStringLiteral("updateVolume needs the list \"levels\""));
+    case Method::updateVolume: {
+        const VolumeArgs arguments = VolumeArgs::fromCall(call);
         if (!m_panel.isVisible())
-            throw PlatformException(QStringLiteral("NOT_VISIBLE"),
-                                    QStringLiteral("Indicator is not visible"));
-        QList<double> values;
-        for (const QVariant &level : levels.toList()) {
-            bool isNumber = false;
-            const double value = level.toDouble(&isNumber);
-            if (!isNumber)
-                throw PlatformException(QStringLiteral("bad_args"),
-                                        QStringLiteral("updateVolume levels must be numbers"));
-            values.append(value);
-        }
-        m_panel.addLevels(values);
+            throw notVisibleError();
+        m_panel.addLevels(arguments.levels);
         return true;
     }
-    throw MissingPluginException(call.method, channelName);
+    }
+    throw MissingPluginException(call.method, channel());
 }
 
 QCoro::Task<QVariant> FloatingIndicatorHost::handleCall(MethodCall call)

@@ -7,20 +7,19 @@
 #include <QObject>
 #include <QString>
 
-// The host's side of "com.quillet.macos/floating_indicator": shows and hides
-// the indicator panel, feeds it levels and the hotkey. While the panel is up
+// The host's side of the floating-indicator channel (see
+// FloatingIndicatorChannel): shows and hides the indicator panel, feeds it
+// levels and the hotkey. While the panel is up
 // Escape is watched desktop-wide; clicks and Escape presses are signalled
 // (LinuxHost forwards them on the event channel).
 //
-// "updateVolume" while the panel is hidden fails with a platform error whose
-// message says "not visible": the application expects that when it hid the
-// panel while levels were still on their way.
+// Levels while the panel is hidden fail with the contract's "not visible"
+// error: the application expects that when it hid the panel while levels
+// were still on their way.
 class FloatingIndicatorHost : public HostChannel {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("com.quillet.macos/floating_indicator");
-
     explicit FloatingIndicatorHost(QObject *parent = nullptr);
     ~FloatingIndicatorHost() override;
 
@@ -38,7 +37,6 @@ private:
     QVariant _handle(const MethodCall &call);
     bool _show();
     void _hide();
-    static QVariantMap _argumentMap(const MethodCall &call);
 
     IndicatorPanel m_panel;
     EscapeKeyGrab m_escape;

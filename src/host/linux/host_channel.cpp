@@ -22,6 +22,8 @@ void HostChannel::install(ChannelMessenger &messenger)
                                        QCoro::Task<QVariant> answering = guard->handleCall(call);
                                        co_return co_await answering;
                                    });
+    if (m_events)
+        m_events->install(messenger);
 }
 
 void HostChannel::uninstall()
@@ -29,4 +31,8 @@ void HostChannel::uninstall()
     if (m_messenger)
         m_messenger->setHostMethodHandler(m_channel, nullptr);
     m_messenger = nullptr;
+    if (m_events) {
+        m_events->end();
+        m_events->uninstall();
+    }
 }

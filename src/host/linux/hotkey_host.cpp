@@ -2,47 +2,20 @@
 
 #include "x11_session.h"
 
-#include "shared/utils/app_logger.h"
+#include "platform/channels/contracts/hotkey_channel.h"
+
+using namespace HotkeyChannel;
 
 HotkeyHost::HotkeyHost(QObject *parent)
-    : HostChannel(channelName, parent)
+    : HostChannel(HotkeyChannel::name, parent)
     , m_grabber(new X11HotkeyGrabber(this))
+    , m_events(new HostEventStream(HotkeyChannel::eventsName, this))
 {
+    setEventStream(m_events);
     connect(m_grabber, &X11HotkeyGrabber::pressed, this, &HotkeyHost::_sendPress);
 }
 
-HotkeyHost::~HotkeyHost()
-{
-    uninstallAll();
-}
-
-void HotkeyHost::installAll(ChannelMessenger &messenger)
-{
-    uninstallAll();
-    install(messenger);
-    m_eventMessenger = &messenger;
-    StreamHandler handler;
-    handler.onListen = [guard = QPointer<HotkeyHost>(this)](EventSink sink) {
-        if (guard)
-            guard->m_sink = std::move(sink);
-    };
-    handler.onCancel = [guard = QPointer<HotkeyHost>(this)] {
-        if (guard)
-            guard->m_sink.reset();
-    };
-    messenger.setHostStreamHandler(eventChannelName, std::move(handler));
-}
-
-void HotkeyHost::uninstallAll()
-{
-    uninstall();
-    if (m_eventMessenger)
-        m_eventMessenger->setHostStreamHandler(eventChannelName, {});
-    m_eventMessenger = nullptr;
-    if (m_sink)
-        m_sink->endOfStream();
-    m_sink.reset();
-}
+HotkeyHost::~HotkeyHost() = default;
 
 void HotkeyHost::releaseAll()
 {
@@ -51,45 +24,31 @@ void HotkeyHost::releaseAll()
 
 void HotkeyHost::_sendPress(const QString &hotkey)
 {
-    if (!m_sink)
-        return;
-    m_sink->success(QVariantMap{{QStringLiteral("type"), QStringLiteral("hotkey_pressed")},
-                                {QStringLiteral("hotkey"), hotkey}});
+    m_events->send(PressedEvent{hotkey}.toVariant());
 }
-
-namespace {
-
-QString hotkeyArgument(const MethodCall &call)
-{
-    const QVariant value = call.arguments.toMap().value(QStringLiteral("hotkey"));
-    if (call.arguments.metaType().id() != QMetaType::QVariantMap || value.metaType().id() != QMetaType::QString)
-        throw PlatformException(QStringLiteral("bad_args"),
-                                call.method + QStringLiteral(" needs the text \"hotkey\""));
-    return value.toString();
-}
-
-} // namespace
 
 QVariant HotkeyHost::_handle(const MethodCall &call)
 {
-    if (call.method == QLatin1String("registerHotkey")) {
-        const QString hotkey = hotkeyArgument(call);
-        const X11HotkeyGrabber::Result result = m_grabber->grab(hotkey);
+    switch (ChannelContract::methodOf<Method>(call)) {
+    case Method::registerHotkey: {
+        const X11HotkeyGrabber::Result result = m_grabber->grab(HotkeyArgs::fromCall(call).text);
         switch (result.outcome) {
         case X11HotkeyGrabber::Outcome::grabbed:
             return true;
         case X11HotkeyGrabber::Outcome::invalidHotkey:
-            throw PlatformException(QStringLiteral("INVALID_HOTKEY"), result.message);
+            throw PlatformException(ErrorCode::invalidHotkey, result.message);
         case X11HotkeyGrabber::Outcome::inUse:
-            throw PlatformException(QStringLiteral("HOTKEY_IN_USE"), result.message);
+            throw PlatformException(ErrorCode::hotkeyInUse, result.message);
         case X11HotkeyGrabber::Outcome::unavailable:
             X11Session::checkAndReport();
-            throw PlatformException(QStringLiteral("UNAVAILABLE"), result.message);
+            throw PlatformException(ErrorCode::unavailable, result.message);
         }
+        break;
     }
-    if (call.method == QLatin1String("unregisterHotkey"))
-        return m_grabber->ungrab(hotkeyArgument(call));
-    throw MissingPluginException(call.method, channelName);
+    case Method::unregisterHotkey:
+        return m_grabber->ungrab(HotkeyArgs::fromCall(call).text);
+    }
+    throw MissingPluginException(call.method, channel());
 }
 
 QCoro::Task<QVariant> HotkeyHost::handleCall(MethodCall call)

@@ -15,13 +15,14 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_textOutput(new TextOutputHost(this))
     , m_indicator(new FloatingIndicatorHost(this))
     , m_indicatorEvents(new EscapeKeyEventsHost(this))
+    , m_desktop(new DesktopHost(this))
 {
     // The relaunched process must be able to take the hotkey.
     connect(m_textOutput, &TextOutputHost::restarting, m_hotkeys, &HotkeyHost::releaseAll);
     connect(m_indicator, &FloatingIndicatorHost::panelClicked, m_indicatorEvents,
-            [events = m_indicatorEvents] { events->send(EscapeKeyEventsHost::panelClicked); });
+            [events = m_indicatorEvents] { events->send(EscapeKeyEventsChannel::Event::panelClicked); });
     connect(m_indicator, &FloatingIndicatorHost::escapePressed, m_indicatorEvents,
-            [events = m_indicatorEvents] { events->send(EscapeKeyEventsHost::escapePressed); });
+            [events = m_indicatorEvents] { events->send(EscapeKeyEventsChannel::Event::escapePressed); });
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         m_tray = new TrayMenu(*m_menuBar, this);
 }
@@ -45,8 +46,9 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_mainWindow->install(messenger);
     m_indicator->install(messenger);
     m_indicatorEvents->install(messenger);
-    m_hotkeys->installAll(messenger);
+    m_hotkeys->install(messenger);
     m_textOutput->install(messenger);
+    m_desktop->install(messenger);
     X11Session::checkAndReport();
 }
 
@@ -59,7 +61,8 @@ void LinuxHost::uninstall()
     m_mainWindow->uninstall();
     m_indicator->uninstall();
     m_indicatorEvents->uninstall();
-    m_hotkeys->uninstallAll();
+    m_hotkeys->uninstall();
     m_textOutput->uninstall();
+    m_desktop->uninstall();
     m_messenger = nullptr;
 }

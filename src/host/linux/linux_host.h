@@ -2,14 +2,15 @@
 
 #include "audio_capture_host.h"
 #include "audio_file_host.h"
+#include "desktop_host.h"
 #include "domain_context_host.h"
 #include "escape_key_events_host.h"
 #include "floating_indicator_host.h"
-#include "main_window_host.h"
 #include "hotkey_host.h"
+#include "main_window_host.h"
 #include "menu_bar_host.h"
-#include "tray_menu.h"
 #include "text_output_host.h"
+#include "tray_menu.h"
 
 #include "platform/channels/channel_messenger.h"
 
@@ -35,6 +36,7 @@ public:
     AudioCaptureHost &audio() { return *m_audio; }
     AudioFileHost &audioFiles() { return *m_audioFiles; }
     DomainContextHost &domainContext() { return *m_domainContext; }
+    DesktopHost &desktop() { return *m_desktop; }
     MainWindowHost &mainWindow() { return *m_mainWindow; }
     FloatingIndicatorHost &indicator() { return *m_indicator; }
     EscapeKeyEventsHost &indicatorEvents() { return *m_indicatorEvents; }
@@ -54,5 +56,6 @@ private:
     TextOutputHost *m_textOutput;
     FloatingIndicatorHost *m_indicator;
     EscapeKeyEventsHost *m_indicatorEvents;
+    DesktopHost *m_desktop;
     TrayMenu *m_tray = nullptr;
 };

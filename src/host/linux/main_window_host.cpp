@@ -1,7 +1,9 @@
 #include "main_window_host.h"
 
+#include "platform/channels/contracts/main_window_channel.h"
+
 MainWindowHost::MainWindowHost(QObject *parent)
-    : HostChannel(channelName, parent)
+    : HostChannel(MainWindowChannel::name, parent)
 {}
 
 MainWindowHost::~MainWindowHost() = default;
@@ -23,7 +25,10 @@ bool MainWindowHost::isVisibleToUser() const
 
 QCoro::Task<QVariant> MainWindowHost::handleCall(MethodCall call)
 {
-    if (call.method == QLatin1String("isVisibleToUser"))
+    using MainWindowChannel::Method;
+    switch (ChannelContract::methodOf<Method>(call)) {
+    case Method::isVisibleToUser:
         co_return isVisibleToUser();
-    throw MissingPluginException(call.method, channelName);
+    }
+    throw MissingPluginException(call.method, channel());
 }

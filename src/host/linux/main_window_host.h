@@ -5,15 +5,13 @@
 #include <QPointer>
 #include <QWindow>
 
-// The host's side of "com.quillet.macos/main_window": tells whether the main
-// window is on screen for the user. The window lives in this process; the
+// The host's side of the main-window channel (see MainWindowChannel): tells
+// whether the main window is on screen for the user. The window lives in this process; the
 // application hands it over once it exists.
 class MainWindowHost : public HostChannel {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("com.quillet.macos/main_window");
-
     explicit MainWindowHost(QObject *parent = nullptr);
     ~MainWindowHost() override;
 

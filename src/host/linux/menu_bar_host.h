@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/linux/host_channel.h"
+#include "platform/channels/contracts/menu_bar_channel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,23 +17,22 @@ struct MenuBarHostState {
     std::optional<QString> modelName;
 };
 
-// The host's side of the status-bar menu channel: remembers the state the
-// application sends (TrayMenu shows it), carries the menu's commands to the
-// application through sendCommand and ends the process on "terminateNow".
+// The host's side of the status-bar menu channel (see MenuBarChannel):
+// remembers the state the application sends (TrayMenu shows it), carries the
+// menu's commands to the application through sendCommand and ends the
+// process on terminateNow.
 class MenuBarHost : public HostChannel {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("com.quillet.macos/menu_bar");
-
     explicit MenuBarHost(QObject *parent = nullptr);
     ~MenuBarHost() override;
 
     const MenuBarHostState &state() const { return m_state; }
 
-    // A menu command ("onStartRecording", ...) to the application; any thread
-    // once installed, ignored when not installed.
-    void sendCommand(const QString &method);
+    // A menu command to the application; any thread once installed, ignored
+    // when not installed.
+    void sendCommand(MenuBarChannel::Command command);
 
 signals:
     void stateChanged();
@@ -44,8 +44,6 @@ protected:
 
 private:
     QVariant _handle(const MethodCall &call);
-    static QVariantMap _argumentMap(const MethodCall &call);
-    static QString _requiredText(const MethodCall &call, const QString &key);
 
     MenuBarHostState m_state;
 };

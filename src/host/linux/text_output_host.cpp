@@ -3,6 +3,7 @@
 #include "x11_paster.h"
 #include "x11_session.h"
 
+#include "platform/channels/contracts/text_output_channel.h"
 #include "shared/utils/app_logger.h"
 
 #include <QClipboard>
@@ -13,25 +14,13 @@
 #include <QTimer>
 
 TextOutputHost::TextOutputHost(QObject *parent)
-    : HostChannel(channelName, parent)
+    : HostChannel(TextOutputChannel::name, parent)
     , m_launcher([](const QString &program, const QStringList &arguments) {
         return QProcess::startDetached(program, arguments, QDir::currentPath());
     })
 {}
 
 TextOutputHost::~TextOutputHost() = default;
-
-namespace {
-
-QString textArgument(const MethodCall &call)
-{
-    const QVariant value = call.arguments.toMap().value(QStringLiteral("text"));
-    if (call.arguments.metaType().id() != QMetaType::QVariantMap || value.metaType().id() != QMetaType::QString)
-        throw PlatformException(QStringLiteral("bad_args"), call.method + QStringLiteral(" needs the text \"text\""));
-    return value.toString();
-}
-
-} // namespace
 
 bool TextOutputHost::_copy(const QString &text)
 {
@@ -46,8 +35,9 @@ QCoro::Task<QVariant> TextOutputHost::_paste(QString text)
 {
     if (!X11Paster::isAvailable()) {
         X11Session::checkAndReport();
-        throw PlatformException(QStringLiteral("PERMISSION_DENIED"),
-                                QStringLiteral("Simulated paste needs an X11 session with the XTEST extension"));
+        throw PlatformException(
+            TextOutputChannel::ErrorCode::permissionDenied,
+            QStringLiteral("Simulated paste needs an X11 session with the XTEST extension"));
     }
     if (!_copy(text))
         co_return false;
@@ -74,16 +64,20 @@ bool TextOutputHost::_restart()
 
 QCoro::Task<QVariant> TextOutputHost::handleCall(MethodCall call)
 {
-    if (call.method == QLatin1String("hasPermissions"))
+    using TextOutputChannel::Method;
+    using TextOutputChannel::TextArgs;
+    switch (ChannelContract::methodOf<Method>(call)) {
+    case Method::hasPermissions:
         co_return X11Paster::isAvailable();
-    if (call.method == QLatin1String("pasteText")) {
-        const QString text = textArgument(call);
+    case Method::pasteText: {
+        const QString text = TextArgs::fromCall(call).text;
         QCoro::Task<QVariant> pasting = _paste(text);
         co_return co_await pasting;
     }
-    if (call.method == QLatin1String("copyToClipboard"))
-        co_return _copy(textArgument(call));
-    if (call.method == QLatin1String("restartApp"))
+    case Method::copyToClipboard:
+        co_return _copy(TextArgs::fromCall(call).text);
+    case Method::restartApp:
         co_return _restart();
-    throw MissingPluginException(call.method, channelName);
+    }
+    throw MissingPluginException(call.method, channel());
 }

@@ -7,21 +7,19 @@
 
 #include <functional>
 
-// The host's side of "com.quillet.macos/text_output":
-//  "hasPermissions"  -> whether the simulated paste is possible (XTEST on X11)
-//  "pasteText"       -> puts the text on the clipboard and sends Ctrl+V to the
-//                       focused window; "PERMISSION_DENIED" without XTEST
-//  "copyToClipboard" -> true when the clipboard holds the text
-//  "restartApp"      -> starts the same executable with the same arguments,
-//                       then quits; true when the new process started
+// The host's side of the text-output channel (see TextOutputChannel):
+//  hasPermissions  -> whether the simulated paste is possible (XTEST on X11)
+//  pasteText       -> puts the text on the clipboard and sends Ctrl+V to the
+//                     focused window; "PERMISSION_DENIED" without XTEST
+//  copyToClipboard -> true when the clipboard holds the text
+//  restartApp      -> starts the same executable with the same arguments,
+//                     then quits; true when the new process started
 // The application keeps owning the clipboard afterwards (never cleared): the
 // target reads it asynchronously, after the keystrokes.
 class TextOutputHost : public HostChannel {
     Q_OBJECT
 
 public:
-    static inline const QString channelName = QStringLiteral("com.quillet.macos/text_output");
-
     // Starts the new process; true when it started. Replaceable for tests.
     using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
 

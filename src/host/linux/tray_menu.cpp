@@ -23,11 +23,13 @@ constexpr StatusWord statusWords[] = {
 
 } // namespace
 
-const TrayMenu::Command TrayMenu::commands[8] = {
-    {"onStartRecording", "Start Recording"}, {"onStopRecording", "Stop Recording"},
-    {"onLiveRecording", "Live Recording…"},  {"onTranscribeFile", "Transcribe File…"},
-    {"onOpenSettings", "Settings…"},         {"onCheckForUpdates", "Check for Updates…"},
-    {"onOpenAbout", "About Quillet"},        {"onRequestQuit", "Quit Quillet"},
+using MenuBarChannel::Command;
+
+const TrayMenu::Entry TrayMenu::commands[8] = {
+    {Command::onStartRecording, "Start Recording"}, {Command::onStopRecording, "Stop Recording"},
+    {Command::onLiveRecording, "Live Recording…"},  {Command::onTranscribeFile, "Transcribe File…"},
+    {Command::onOpenSettings, "Settings…"},         {Command::onCheckForUpdates, "Check for Updates…"},
+    {Command::onOpenAbout, "About Quillet"},        {Command::onRequestQuit, "Quit Quillet"},
 };
 
 TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
@@ -69,13 +71,13 @@ void TrayMenu::_build()
     for (QAction *line : {m_status, m_model, m_hotkey})
         line->setEnabled(false);
     for (int i = 0; i < 8; ++i) {
-        const QString method = QString::fromLatin1(commands[i].method);
+        const Command command = commands[i].command;
         // Recording, files, windows, quit: one group each.
         if (i == 0 || i == 4 || i == 7)
             m_menu->addSeparator();
         QAction *action = m_menu->addAction(QString::fromUtf8(commands[i].label));
-        action->setObjectName(method);
-        connect(action, &QAction::triggered, this, [this, method] { m_menuBar.sendCommand(method); });
+        action->setObjectName(ChannelContract::wireName(command));
+        connect(action, &QAction::triggered, this, [this, command] { m_menuBar.sendCommand(command); });
     }
 }
 
@@ -120,8 +122,8 @@ void TrayMenu::_refresh()
 
     const bool recording = status == QLatin1String("recording");
     const bool busy = recording || status == QLatin1String("processing");
-    action(QStringLiteral("onStartRecording"))->setEnabled(!busy);
-    action(QStringLiteral("onStopRecording"))->setEnabled(recording);
+    action(ChannelContract::wireName(Command::onStartRecording))->setEnabled(!busy);
+    action(ChannelContract::wireName(Command::onStopRecording))->setEnabled(recording);
 
     if (status != m_iconStatus || m_icon->icon().isNull()) {
         m_iconStatus = status;

@@ -18,12 +18,12 @@ class TrayMenu : public QObject {
     Q_OBJECT
 
 public:
-    struct Command {
-        const char *method;
+    struct Entry {
+        MenuBarChannel::Command command;
         const char *label;
     };
     // The menu commands, in menu order.
-    static const Command commands[8];
+    static const Entry commands[8];
 
     explicit TrayMenu(MenuBarHost &menuBar, QObject *parent = nullptr);
     ~TrayMenu() override;
@@ -35,7 +35,7 @@ public:
 
     QMenu &menu() { return *m_menu; }
     QSystemTrayIcon &icon() { return *m_icon; }
-    // The action that sends `method`, or null.
+    // The action that sends the command of that name, or null.
     QAction *action(const QString &method) const;
     QAction *statusLine() const { return m_status; }
     QAction *modelLine() const { return m_model; }

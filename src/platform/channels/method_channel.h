@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_messenger.h"
+#include "contracts/channel_contract.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -17,6 +18,18 @@ public:
     const QString &name() const { return m_name; }
 
     QCoro::Task<QVariant> invokeMethod(const QString &method, const QVariant &arguments = {}) const;
+    // A call by a contract's method (see contracts/channel_contract.h).
+    template <ChannelContract::ChannelMethod M>
+    QCoro::Task<QVariant> invoke(M method, const QVariant &arguments = {}) const
+    {
+        Q_ASSERT(ChannelContract::channelName(method) == m_name);
+        return invokeMethod(ChannelContract::wireName(method), arguments);
+    }
+    template <ChannelContract::ChannelMethod M, ChannelContract::Arguments A>
+    QCoro::Task<QVariant> invoke(M method, const A &arguments) const
+    {
+        return invoke(method, arguments.toVariant());
+    }
     // A null handler removes it.
     void setMethodCallHandler(MethodHandler handler) const;
 

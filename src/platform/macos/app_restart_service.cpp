@@ -11,7 +11,7 @@ QCoro::Task<bool> AppRestartService::restartApp()
     AppLogger::info(QStringLiteral("Requesting app restart"));
     bool accepted = false;
     try {
-        QCoro::Task<QVariant> asking = m_channel.invokeMethod(QStringLiteral("restartApp"));
+        QCoro::Task<QVariant> asking = m_channel.invoke(TextOutputChannel::Method::restartApp);
         const QVariant reply = co_await asking;
         accepted = reply.metaType().id() == QMetaType::Bool && reply.toBool();
     } catch (const PlatformException &platform) {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/channels/contracts/text_output_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QCoro/QCoroTask>
 
-// Asks the host to relaunch the application ("restartApp" on the
-// text-output channel).
+// Asks the host to relaunch the application (restartApp on the text-output
+// channel).
 class AppRestartService {
 public:
-    static constexpr auto channelName = "com.quillet.macos/text_output";
+    static constexpr auto channelName = TextOutputChannel::name;
 
     explicit AppRestartService(ChannelMessenger &messenger);
     virtual ~AppRestartService() = default;

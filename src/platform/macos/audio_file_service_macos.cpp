@@ -214,13 +214,13 @@ QCoro::Task<AudioFileResult> AudioFileServiceMacOS::_loadWav(QString path)
 QCoro::Task<AudioFileResult> AudioFileServiceMacOS::_decodeOnHost(QString path, QString extension)
 {
     AppLogger::debug(QStringLiteral("Decoding %1 file with AVFoundation: %2").arg(extension, path));
-    const QVariantMap arguments{{QStringLiteral("filePath"), QFileInfo(path).absoluteFilePath()},
-                                {QStringLiteral("targetSampleRate"), targetRate},
-                                {QStringLiteral("targetChannels"), targetChannels}};
+    const AudioFileChannel::DecodeArgs arguments{QFileInfo(path).absoluteFilePath(), targetRate,
+                                                 targetChannels};
     QVariant reply;
     std::optional<PlatformException> platformError;
     try {
-        QCoro::Task<QVariant> decoding = m_channel.invokeMethod(QStringLiteral("decodeAudioFile"), arguments);
+        QCoro::Task<QVariant> decoding =
+            m_channel.invoke(AudioFileChannel::Method::decodeAudioFile, arguments);
         reply = co_await decoding;
     } catch (const PlatformException &error) {
         platformError = error;
@@ -231,18 +231,17 @@ QCoro::Task<AudioFileResult> AudioFileServiceMacOS::_decodeOnHost(QString path, 
             QStringLiteral("Failed to decode %1: %2").arg(extension, platformError->message()),
             AudioFileErrorType::conversionFailed, platformError->toString());
     }
-    if (!reply.isValid() || reply.isNull())
+    const std::optional<AudioFileChannel::DecodeReply> decoded =
+        AudioFileChannel::DecodeReply::fromReply(reply);
+    if (!decoded)
         throw AudioFileException(QStringLiteral("Failed to decode MP3 file - no result from platform"),
                                  AudioFileErrorType::conversionFailed);
-    const QVariantMap map = reply.toMap();
-    const QByteArray pcm = map.value(QStringLiteral("pcmData")).toByteArray();
+    const QByteArray pcm = decoded->pcmData;
     if (pcm.isEmpty())
         throw AudioFileException(QStringLiteral("Failed to decode MP3 file - empty PCM data"),
                                  AudioFileErrorType::conversionFailed);
-    const QVariant rate = map.value(QStringLiteral("originalSampleRate"));
-    const QVariant channels = map.value(QStringLiteral("originalChannels"));
-    AudioFileResult result{pcm, pcmDuration(pcm), extension, rate.isNull() ? targetRate : rate.toInt(),
-                           channels.isNull() ? targetChannels : channels.toInt()};
+    AudioFileResult result{pcm, pcmDuration(pcm), extension, decoded->originalSampleRate.value_or(targetRate),
+                           decoded->originalChannels.value_or(targetChannels)};
     AppLogger::debug(QStringLiteral("%1 decoded: %2s, original: %3Hz %4ch")
                          .arg(extension)
                          .arg(result.durationSeconds(), 0, 'f', 1)

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "core/audio/audio_file_service.h"
+#include "platform/channels/contracts/audio_file_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QStringList>
 
 // AudioFileService: WAV files are parsed and converted here, on short-lived
-// background workers; MP3 and FLAC are decoded by the host over
-// "com.quillet.macos/audio_file" and arrive already in the target format.
+// background workers; MP3 and FLAC are decoded by the host over its
+// audio-file channel (see AudioFileChannel) and arrive already in the target
+// format.
 class AudioFileServiceMacOS : public AudioFileService {
 public:
-    static constexpr auto channelName = "com.quillet.macos/audio_file";
+    static constexpr auto channelName = AudioFileChannel::name;
     static inline const QStringList supportedFormats{QStringLiteral("wav"), QStringLiteral("mp3"),
                                                      QStringLiteral("flac")};
 

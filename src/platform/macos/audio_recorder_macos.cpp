@@ -2,16 +2,17 @@
 
 #include "shared/utils/app_logger.h"
 
+using AudioChannel::AppMethod;
+using AudioChannel::Method;
+
 namespace {
 
 constexpr int minimumSamples = AudioFormat::sampleRate / 10; // 0.1 s
 
-QVariantMap startArguments(const AudioProcessingSettings &settings)
+AudioChannel::StartArgs startArguments(const AudioProcessingSettings &settings)
 {
-    return {{QStringLiteral("sampleRate"), AudioFormat::sampleRate},
-            {QStringLiteral("channels"), AudioFormat::channels},
-            {QStringLiteral("format"), QString::fromLatin1(AudioFormat::formatName)},
-            {QStringLiteral("autoIncreaseVolume"), settings.autoIncreaseVolume}};
+    return {AudioFormat::sampleRate, AudioFormat::channels, QString::fromLatin1(AudioChannel::pcm16),
+            settings.autoIncreaseVolume};
 }
 
 // The message and cause a failure of start() is reported with.
@@ -20,11 +21,11 @@ std::pair<QString, QString> startFailure(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const PlatformException &platform) {
-        if (platform.code() == QLatin1String("PERMISSION_DENIED"))
+        if (platform.code() == QLatin1String(AudioChannel::ErrorCode::permissionDenied))
             return {QStringLiteral("Microphone permission denied. Please enable microphone access in System "
                                    "Preferences → Security & Privacy → Privacy → Microphone"),
                     platform.toString()};
-        if (platform.code() == QLatin1String("DEVICE_NOT_AVAILABLE"))
+        if (platform.code() == QLatin1String(AudioChannel::ErrorCode::deviceNotAvailable))
             return {QStringLiteral("No microphone available. Please connect a microphone and try again."),
                     platform.toString()};
         return {QStringLiteral("Failed to start recording: ") + platform.message(), platform.toString()};
@@ -55,23 +56,27 @@ AudioRecorderMacOS::~AudioRecorderMacOS()
 
 QCoro::Task<QVariant> AudioRecorderMacOS::_handle(MethodCall call)
 {
-    if (call.method == QLatin1String("onAudioFrame")) {
+    const std::optional<AppMethod> method = ChannelContract::fromWire<AppMethod>(call.method);
+    if (!method) {
+        AppLogger::warning(QStringLiteral("Unknown method call from platform: ") + call.method);
+        co_return QVariant();
+    }
+    switch (*method) {
+    case AppMethod::onAudioFrame:
         if (!m_disposed)
             emit audioFrame(call.arguments.toByteArray());
-        co_return QVariant();
-    }
-    if (call.method == QLatin1String("onVolumeUpdate")) {
+        break;
+    case AppMethod::onVolumeUpdate:
         if (!m_disposed)
             emit volumeChanged(call.arguments.toDouble());
-        co_return QVariant();
-    }
-    if (call.method == QLatin1String("onRecordingError")) {
+        break;
+    case AppMethod::onRecordingError: {
         const QString text = call.arguments.toString();
         AppLogger::error(QStringLiteral("macOS audio recording error: ") + text);
         m_recording = false;
         throw AudioRecorderException(QStringLiteral("Recording error from platform"), text);
     }
-    AppLogger::warning(QStringLiteral("Unknown method call from platform: ") + call.method);
+    }
     co_return QVariant();
 }
 
@@ -81,8 +86,7 @@ QCoro::Task<> AudioRecorderMacOS::start(AudioProcessingSettings settings)
         throw AudioRecorderException(QStringLiteral("Already recording"));
     std::exception_ptr failure;
     try {
-        QCoro::Task<QVariant> starting =
-            m_channel.invokeMethod(QStringLiteral("startRecording"), startArguments(settings));
+        QCoro::Task<QVariant> starting = m_channel.invoke(Method::startRecording, startArguments(settings));
         const QVariant reply = co_await starting;
         if (reply.typeId() != QMetaType::Bool || !reply.toBool())
             throw AudioRecorderException(
@@ -106,15 +110,15 @@ QCoro::Task<QByteArray> AudioRecorderMacOS::stop()
     std::optional<QString> cause;
     QByteArray audio;
     try {
-        QCoro::Task<QVariant> stopping = m_channel.invokeMethod(QStringLiteral("stopRecording"));
+        QCoro::Task<QVariant> stopping = m_channel.invoke(Method::stopRecording);
         const QVariant reply = co_await stopping;
         m_recording = false;
         if (!reply.isValid())
             throw AudioRecorderException(QStringLiteral("No audio data returned from platform"));
-        const QVariant data = reply.toMap().value(QStringLiteral("audioData"));
-        if (!data.isValid() || data.isNull())
+        const std::optional<AudioChannel::StopReply> stopped = AudioChannel::StopReply::fromReply(reply);
+        if (!stopped)
             throw AudioRecorderException(QStringLiteral("Audio data is null"));
-        audio = data.toByteArray();
+        audio = stopped->audioData;
         emit volumeChanged(0.0); // every level display falls to silence
         validateAudioFormat(audio);
     } catch (const PlatformException &platform) {
@@ -158,7 +162,7 @@ QCoro::Task<QString> AudioRecorderMacOS::checkMicrophonePermission()
 {
     std::optional<QString> status;
     try {
-        QCoro::Task<QVariant> asking = m_channel.invokeMethod(QStringLiteral("checkMicrophonePermission"));
+        QCoro::Task<QVariant> asking = m_channel.invoke(Method::checkMicrophonePermission);
         const QVariant reply = co_await asking;
         if (reply.typeId() == QMetaType::QString)
             status = reply.toString();
@@ -172,7 +176,7 @@ QCoro::Task<bool> AudioRecorderMacOS::requestMicrophonePermission()
 {
     bool granted = false;
     try {
-        QCoro::Task<QVariant> asking = m_channel.invokeMethod(QStringLiteral("requestMicrophonePermission"));
+        QCoro::Task<QVariant> asking = m_channel.invoke(Method::requestMicrophonePermission);
         const QVariant reply = co_await asking;
         granted = reply.typeId() == QMetaType::Bool && reply.toBool();
     } catch (const PlatformException &platform) {
@@ -193,7 +197,7 @@ QCoro::Task<> AudioRecorderMacOS::dispose()
     }
     m_disposed = true; // the streams are closed
     try {
-        QCoro::Task<QVariant> disposing = m_channel.invokeMethod(QStringLiteral("dispose"));
+        QCoro::Task<QVariant> disposing = m_channel.invoke(Method::dispose);
         co_await disposing;
     } catch (const PlatformException &platform) {
         AppLogger::warning(QStringLiteral("Failed to dispose the audio host"), platform);

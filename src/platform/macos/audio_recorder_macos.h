@@ -1,17 +1,18 @@
 #pragma once
 
 #include "core/audio/audio_recorder.h"
+#include "platform/channels/contracts/audio_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <memory>
 
-// AudioRecorder over the host's "com.quillet.macos/audio" channel. The host
+// AudioRecorder over the host's audio channel (see AudioChannel). The host
 // captures; frames and levels come back as calls from the host.
 class AudioRecorderMacOS : public AudioRecorder {
     Q_OBJECT
 
 public:
-    static constexpr auto channelName = "com.quillet.macos/audio";
+    static constexpr auto channelName = AudioChannel::name;
 
     // Installs the handler for the host's calls at once.
     explicit AudioRecorderMacOS(ChannelMessenger &messenger, QObject *parent = nullptr);

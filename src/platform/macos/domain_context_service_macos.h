@@ -1,14 +1,15 @@
 #pragma once
 
 #include "core/whisper/domain/domain_context_service.h"
+#include "platform/channels/contracts/domain_context_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QVariant>
 
-// DomainContextService over the host's "quillet/domain_context" channel.
+// DomainContextService over the host's domain-context channel (see DomainContextChannel).
 class DomainContextServiceMacOS : public DomainContextService {
 public:
-    static constexpr auto channelName = "quillet/domain_context";
+    static constexpr auto channelName = DomainContextChannel::name;
 
     explicit DomainContextServiceMacOS(ChannelMessenger &messenger);
 
@@ -18,8 +19,8 @@ public:
     // throws AppException to the caller.
     QCoro::Task<std::optional<DomainSuggestion>> getCurrentDomainSuggestion() override;
 
-    // Reads the host's reply: none, or a map with the optional texts
-    // "bundleId", "appName" and "suggestedDomain". Throws AppException otherwise.
+    // Reads the host's reply (DomainContextChannel::Suggestion). Throws
+    // AppException for a reply of the wrong shape.
     static std::optional<DomainSuggestion> suggestionFromReply(const QVariant &reply);
 
 private:

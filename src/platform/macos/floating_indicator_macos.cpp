@@ -2,6 +2,9 @@
 
 #include "shared/utils/app_logger.h"
 
+using EscapeKeyEventsChannel::Event;
+using FloatingIndicatorChannel::Method;
+
 FloatingIndicatorMacOS::FloatingIndicatorMacOS(ChannelMessenger &messenger, QObject *parent)
     : FloatingIndicator(parent)
     , m_channel(QString::fromLatin1(channelName), messenger)
@@ -31,33 +34,38 @@ void FloatingIndicatorMacOS::_onEvent(const QVariant &event)
 {
     if (m_disposed || event.metaType().id() != QMetaType::QString)
         return;
-    const QString text = event.toString();
-    if (text == QLatin1String("panel_clicked")) {
+    const std::optional<Event> known = ChannelContract::fromWire<Event>(event.toString());
+    if (!known)
+        return;
+    switch (*known) {
+    case Event::panelClicked:
         AppLogger::info(QStringLiteral("FloatingIndicator: panel clicked"));
         emit clicked();
-    } else if (text == QLatin1String("escape_pressed")) {
+        break;
+    case Event::escapePressed:
         AppLogger::info(QStringLiteral("FloatingIndicator: escape pressed"));
+        break;
     }
 }
 
-QCoro::Task<bool> FloatingIndicatorMacOS::_invoke(QString method, QVariant arguments,
-                                                  bool quietWhenNotVisible)
+QCoro::Task<bool> FloatingIndicatorMacOS::_invoke(Method method, QVariant arguments, bool quietWhenNotVisible)
 {
     try {
         // Built in its own statement: g++ 12 mishandles temporaries inside co_await.
-        QCoro::Task<QVariant> calling = m_channel.invokeMethod(method, arguments);
+        QCoro::Task<QVariant> calling = m_channel.invoke(method, arguments);
         const QVariant reply = co_await calling;
         co_return reply.metaType().id() == QMetaType::Bool &&reply.toBool();
     } catch (const PlatformException &error) {
-        if (!(quietWhenNotVisible && error.message().contains(QLatin1String("not visible"))))
-            AppLogger::warning(QStringLiteral("FloatingIndicator: %1 failed").arg(method), error);
+        if (!(quietWhenNotVisible && FloatingIndicatorChannel::isNotVisible(error)))
+            AppLogger::warning(
+                QStringLiteral("FloatingIndicator: %1 failed").arg(ChannelContract::wireName(method)), error);
     }
     co_return false;
 }
 
 QCoro::Task<bool> FloatingIndicatorMacOS::showTopCenter()
 {
-    QCoro::Task<bool> showing = _invoke(QStringLiteral("showTopCenter"), QVariant());
+    QCoro::Task<bool> showing = _invoke(Method::showTopCenter, QVariant());
     const bool shown = co_await showing;
     m_visible = shown;
     AppLogger::info(QStringLiteral("FloatingIndicator shown at top center: ") +
@@ -67,7 +75,7 @@ QCoro::Task<bool> FloatingIndicatorMacOS::showTopCenter()
 
 QCoro::Task<bool> FloatingIndicatorMacOS::hide()
 {
-    QCoro::Task<bool> hiding = _invoke(QStringLiteral("hide"), QVariant());
+    QCoro::Task<bool> hiding = _invoke(Method::hide, QVariant());
     const bool hidden = co_await hiding;
     m_visible = false;
     co_return hidden;
@@ -75,8 +83,8 @@ QCoro::Task<bool> FloatingIndicatorMacOS::hide()
 
 QCoro::Task<bool> FloatingIndicatorMacOS::setHotkey(QString hotkey)
 {
-    const QVariantMap arguments{{QStringLiteral("hotkey"), hotkey}};
-    QCoro::Task<bool> setting = _invoke(QStringLiteral("setHotkey"), arguments);
+    const QVariant arguments = FloatingIndicatorChannel::SetHotkeyArgs{hotkey}.toVariant();
+    QCoro::Task<bool> setting = _invoke(Method::setHotkey, arguments);
     const bool done = co_await setting;
     AppLogger::info(QStringLiteral("FloatingIndicator hotkey set to: ") + hotkey);
     co_return done;
@@ -84,9 +92,5 @@ QCoro::Task<bool> FloatingIndicatorMacOS::setHotkey(QString hotkey)
 
 QCoro::Task<bool> FloatingIndicatorMacOS::updateVolume(QList<double> levels)
 {
-    QVariantList values;
-    for (double level : levels)
-        values.append(level);
-    const QVariantMap arguments{{QStringLiteral("levels"), values}};
-    return _invoke(QStringLiteral("updateVolume"), arguments, true);
+    return _invoke(Method::updateVolume, FloatingIndicatorChannel::VolumeArgs{levels}.toVariant(), true);
 }

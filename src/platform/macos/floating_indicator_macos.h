@@ -1,19 +1,21 @@
 #pragma once
 
 #include "core/window/floating_indicator.h"
+#include "platform/channels/contracts/escape_key_events_channel.h"
+#include "platform/channels/contracts/floating_indicator_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <memory>
 
-// FloatingIndicator over the host's "com.quillet.macos/floating_indicator"
-// channel; clicks (and the Escape key) come from the event channel
-// "com.quillet.macos/escape_key_events", subscribed to at construction.
+// FloatingIndicator over the host's floating-indicator channel (see
+// FloatingIndicatorChannel); clicks (and the Escape key) come from the
+// escape-key event channel, subscribed to at construction.
 class FloatingIndicatorMacOS : public FloatingIndicator {
     Q_OBJECT
 
 public:
-    static constexpr auto channelName = "com.quillet.macos/floating_indicator";
-    static constexpr auto eventChannelName = "com.quillet.macos/escape_key_events";
+    static constexpr auto channelName = FloatingIndicatorChannel::name;
+    static constexpr auto eventChannelName = EscapeKeyEventsChannel::name;
 
     explicit FloatingIndicatorMacOS(ChannelMessenger &messenger, QObject *parent = nullptr);
     ~FloatingIndicatorMacOS() override;
@@ -29,7 +31,8 @@ public:
 
 private:
     void _onEvent(const QVariant &event);
-    QCoro::Task<bool> _invoke(QString method, QVariant arguments, bool quietWhenNotVisible = false);
+    QCoro::Task<bool> _invoke(FloatingIndicatorChannel::Method method, QVariant arguments,
+                              bool quietWhenNotVisible = false);
 
     MethodChannel m_channel;
     EventSubscription m_events;

@@ -28,12 +28,10 @@ void HotkeyManagerMacOS::_startListening()
 
 void HotkeyManagerMacOS::_onEvent(const QVariant &event)
 {
-    if (event.metaType().id() != QMetaType::QVariantMap)
+    const std::optional<HotkeyChannel::PressedEvent> press = HotkeyChannel::PressedEvent::fromEvent(event);
+    if (!press)
         return;
-    const QVariantMap map = event.toMap();
-    if (map.value(QStringLiteral("type")).toString() != QLatin1String("hotkey_pressed"))
-        return;
-    const QString hotkey = map.value(QStringLiteral("hotkey")).toString();
+    const QString hotkey = press->hotkey;
     AppLogger::info(QStringLiteral("Hotkey pressed: ") + hotkey);
     if (m_hotkey && *m_hotkey == hotkey && m_onPressed) {
         const PressCallback callback = m_onPressed; // it may re-register
@@ -73,8 +71,8 @@ QCoro::Task<bool> HotkeyManagerMacOS::_register(QString hotkey, PressCallback on
     if (const auto error = validateFormat(hotkey))
         throw HotkeyException(*error);
 
-    const QVariantMap arguments{{QStringLiteral("hotkey"), hotkey}};
-    QCoro::Task<QVariant> calling = m_channel.invokeMethod(QStringLiteral("registerHotkey"), arguments);
+    const HotkeyChannel::HotkeyArgs arguments{hotkey};
+    QCoro::Task<QVariant> calling = m_channel.invoke(HotkeyChannel::Method::registerHotkey, arguments);
     const QVariant reply = co_await calling;
     if (reply.metaType().id() != QMetaType::Bool || !reply.toBool())
         throw HotkeyException(QStringLiteral("Failed to register hotkey: ") + hotkey);
@@ -90,8 +88,8 @@ QCoro::Task<bool> HotkeyManagerMacOS::unregisterHotkey(QString hotkey)
     std::optional<HotkeyException> failure;
     bool unregistered = false;
     try {
-        const QVariantMap arguments{{QStringLiteral("hotkey"), hotkey}};
-        QCoro::Task<QVariant> calling = m_channel.invokeMethod(QStringLiteral("unregisterHotkey"), arguments);
+        const HotkeyChannel::HotkeyArgs arguments{hotkey};
+        QCoro::Task<QVariant> calling = m_channel.invoke(HotkeyChannel::Method::unregisterHotkey, arguments);
         const QVariant reply = co_await calling;
         unregistered = reply.metaType().id() == QMetaType::Bool && reply.toBool();
     } catch (const PlatformException &platform) {

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "core/hotkey/hotkey_manager.h"
+#include "platform/channels/contracts/hotkey_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QObject>
 
 #include <memory>
 
-// HotkeyManager over the host's "com.quillet.macos/hotkey" channel; presses
-// arrive as {"type": "hotkey_pressed", "hotkey": ...} on
-// "com.quillet.macos/hotkey_events".
+// HotkeyManager over the host's hotkey channel and its press events (see
+// HotkeyChannel).
 class HotkeyManagerMacOS : public QObject, public HotkeyManager {
     Q_OBJECT
 
 public:
-    static constexpr auto channelName = "com.quillet.macos/hotkey";
-    static constexpr auto eventChannelName = "com.quillet.macos/hotkey_events";
+    static constexpr auto channelName = HotkeyChannel::name;
+    static constexpr auto eventChannelName = HotkeyChannel::eventsName;
 
     explicit HotkeyManagerMacOS(ChannelMessenger &messenger, QObject *parent = nullptr);
     ~HotkeyManagerMacOS() override;

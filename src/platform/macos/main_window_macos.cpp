@@ -11,7 +11,7 @@ QCoro::Task<bool> MainWindowMacOS::isVisibleToUser()
 {
     bool visible = false;
     try {
-        QCoro::Task<QVariant> asking = m_channel.invokeMethod(QStringLiteral("isVisibleToUser"));
+        QCoro::Task<QVariant> asking = m_channel.invoke(MainWindowChannel::Method::isVisibleToUser);
         const QVariant reply = co_await asking;
         visible = reply.typeId() == QMetaType::Bool && reply.toBool();
     } catch (const PlatformException &error) {

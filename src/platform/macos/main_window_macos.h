@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/channels/contracts/main_window_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QCoro/QCoroTask>
@@ -8,7 +9,7 @@
 // started there needs no floating indicator.
 class MainWindowMacOS {
 public:
-    static constexpr auto channelName = "com.quillet.macos/main_window";
+    static constexpr auto channelName = MainWindowChannel::name;
 
     explicit MainWindowMacOS(ChannelMessenger &messenger);
 

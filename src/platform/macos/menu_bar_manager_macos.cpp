@@ -2,6 +2,9 @@
 
 #include "shared/utils/app_logger.h"
 
+using MenuBarChannel::Command;
+using MenuBarChannel::Method;
+
 MenuBarManagerMacOS::MenuBarManagerMacOS(ChannelMessenger &messenger)
     : m_channel(QString::fromLatin1(channelName), messenger)
 {
@@ -25,21 +28,29 @@ void MenuBarManagerMacOS::setCallbacks(Callbacks callbacks)
 
 namespace {
 
-using Command = std::function<void()> MenuBarManagerMacOS::Callbacks::*;
+using Callback = std::function<void()> MenuBarManagerMacOS::Callbacks::*;
 
-// The menu commands that need no waiting, by method name.
-std::optional<Command> commandFor(const QString &method)
+// The callback of a command that needs no waiting; none for the quit.
+std::optional<Callback> callbackFor(Command command)
 {
     using C = MenuBarManagerMacOS::Callbacks;
-    static const std::pair<const char *, Command> commands[] = {
-        {"onStartRecording", &C::onStartRecording},   {"onLiveRecording", &C::onLiveRecording},
-        {"onStopRecording", &C::onStopRecording},     {"onOpenSettings", &C::onOpenSettings},
-        {"onCheckForUpdates", &C::onCheckForUpdates}, {"onOpenAbout", &C::onOpenAbout},
-        {"onTranscribeFile", &C::onTranscribeFile},
-    };
-    for (const auto &[name, member] : commands) {
-        if (method == QLatin1String(name))
-            return member;
+    switch (command) {
+    case Command::onStartRecording:
+        return &C::onStartRecording;
+    case Command::onStopRecording:
+        return &C::onStopRecording;
+    case Command::onLiveRecording:
+        return &C::onLiveRecording;
+    case Command::onTranscribeFile:
+        return &C::onTranscribeFile;
+    case Command::onOpenSettings:
+        return &C::onOpenSettings;
+    case Command::onCheckForUpdates:
+        return &C::onCheckForUpdates;
+    case Command::onOpenAbout:
+        return &C::onOpenAbout;
+    case Command::onRequestQuit:
+        break;
     }
     return std::nullopt;
 }
@@ -48,27 +59,30 @@ std::optional<Command> commandFor(const QString &method)
 
 QCoro::Task<QVariant> MenuBarManagerMacOS::_handle(MethodCall call)
 {
-    if (const auto member = commandFor(call.method)) {
+    const std::optional<Command> command = ChannelContract::fromWire<Command>(call.method);
+    if (!command) {
+        AppLogger::warning(QStringLiteral("Menu bar: Unknown method call: ") + call.method);
+        co_return QVariant();
+    }
+    if (const std::optional<Callback> member = callbackFor(*command)) {
         if (m_callbacks && (*m_callbacks).*(*member))
             ((*m_callbacks).*(*member))();
         co_return QVariant();
     }
-    if (call.method == QLatin1String("onRequestQuit")) {
-        if (m_callbacks && m_callbacks->onRequestQuit)
-            co_await m_callbacks->onRequestQuit();
-        co_return QVariant();
-    }
-    AppLogger::warning(QStringLiteral("Menu bar: Unknown method call: ") + call.method);
+    if (m_callbacks && m_callbacks->onRequestQuit)
+        co_await m_callbacks->onRequestQuit();
     co_return QVariant();
 }
 
-QCoro::Task<> MenuBarManagerMacOS::_send(QString method, QVariant arguments, QString success)
+QCoro::Task<> MenuBarManagerMacOS::_send(Method method, QVariant arguments, QString success)
 {
     try {
-        co_await m_channel.invokeMethod(method, arguments);
+        QCoro::Task<QVariant> sending = m_channel.invoke(method, arguments);
+        co_await sending;
         AppLogger::debug(success);
     } catch (const std::exception &error) {
-        AppLogger::warning(QStringLiteral("Menu bar: %1 failed").arg(method), error);
+        AppLogger::warning(QStringLiteral("Menu bar: %1 failed").arg(ChannelContract::wireName(method)),
+                           error);
     }
 }
 
@@ -76,22 +90,19 @@ QCoro::Task<> MenuBarManagerMacOS::_send(QString method, QVariant arguments, QSt
 // miscompiles braced initialisers inside a co_await expression.
 QCoro::Task<> MenuBarManagerMacOS::updateStatus(QString status)
 {
-    return _send(QStringLiteral("updateStatus"), QVariantMap{{QStringLiteral("status"), status}},
+    return _send(Method::updateStatus, MenuBarChannel::StatusArgs{status}.toVariant(),
                  QStringLiteral("Menu bar status updated to: ") + status);
 }
 
 QCoro::Task<> MenuBarManagerMacOS::updateHotkey(QString hotkey)
 {
-    return _send(QStringLiteral("updateHotkey"), QVariantMap{{QStringLiteral("hotkey"), hotkey}},
+    return _send(Method::updateHotkey, MenuBarChannel::HotkeyArgs{hotkey}.toVariant(),
                  QStringLiteral("Menu bar hotkey updated to: ") + hotkey);
 }
 
 QCoro::Task<> MenuBarManagerMacOS::updateModelLoaded(bool loaded, std::optional<QString> modelName)
 {
-    QVariantMap arguments{{QStringLiteral("loaded"), loaded}};
-    if (modelName)
-        arguments.insert(QStringLiteral("modelName"), *modelName);
-    return _send(QStringLiteral("updateModelLoaded"), arguments,
+    return _send(Method::updateModelLoaded, MenuBarChannel::ModelLoadedArgs{loaded, modelName}.toVariant(),
                  QStringLiteral("Menu bar model loaded status updated to: %1, model: %2")
                      .arg(loaded ? QStringLiteral("true") : QStringLiteral("false"),
                           modelName.value_or(QStringLiteral("null"))));
@@ -99,5 +110,5 @@ QCoro::Task<> MenuBarManagerMacOS::updateModelLoaded(bool loaded, std::optional<
 
 QCoro::Task<> MenuBarManagerMacOS::terminateNow()
 {
-    return _send(QStringLiteral("terminateNow"), QVariant(), QStringLiteral("Menu bar: terminate requested"));
+    return _send(Method::terminateNow, QVariant(), QStringLiteral("Menu bar: terminate requested"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/window/menu_bar_manager.h"
 #include "platform/channels/channel_messenger.h"
+#include "platform/channels/contracts/menu_bar_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <QCoro/QCoroTask>
@@ -9,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-// MenuBarManager over the host's "com.quillet.macos/menu_bar" channel: updates
-// go to the host, menu commands come back as calls from the host.
+// MenuBarManager over the host's menu-bar channel (see MenuBarChannel):
+// updates go to the host, menu commands come back as calls from the host.
 class MenuBarManagerMacOS : public MenuBarManager {
 public:
-    static constexpr auto channelName = "com.quillet.macos/menu_bar";
+    static constexpr auto channelName = MenuBarChannel::name;
 
     // Installs the handler for the host's menu commands at once.
     explicit MenuBarManagerMacOS(ChannelMessenger &messenger);
@@ -30,7 +31,7 @@ public:
 
 private:
     QCoro::Task<QVariant> _handle(MethodCall call);
-    QCoro::Task<> _send(QString method, QVariant arguments, QString success);
+    QCoro::Task<> _send(MenuBarChannel::Method method, QVariant arguments, QString success);
 
     MethodChannel m_channel;
     std::optional<Callbacks> m_callbacks;

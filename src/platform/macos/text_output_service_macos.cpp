@@ -3,6 +3,9 @@
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
 
+using TextOutputChannel::Method;
+using TextOutputChannel::TextArgs;
+
 TextOutputServiceMacOS::TextOutputServiceMacOS(ChannelMessenger &messenger)
     : m_channel(QString::fromLatin1(channelName), messenger)
 {}
@@ -18,7 +21,7 @@ QCoro::Task<bool> TextOutputServiceMacOS::hasPermissions()
     _checkNotDisposed();
     bool granted = false;
     try {
-        QCoro::Task<QVariant> asking = m_channel.invokeMethod(QStringLiteral("hasPermissions"));
+        QCoro::Task<QVariant> asking = m_channel.invoke(Method::hasPermissions);
         const QVariant reply = co_await asking;
         granted = reply.metaType().id() == QMetaType::Bool && reply.toBool();
         AppLogger::info(QStringLiteral("Accessibility permissions: %1").arg(granted ? "true" : "false"));
@@ -51,19 +54,19 @@ QCoro::Task<bool> TextOutputServiceMacOS::pasteText(QString text)
         co_return co_await copying;
     }
 
-    const QVariantMap arguments{{QStringLiteral("text"), text}};
+    const TextArgs arguments{text};
     std::optional<QString> fallbackCause; // permission denied, or not a platform error
     std::optional<PlatformException> firstPlatformError;
     for (int attempt = 1; attempt <= pasteAttempts; ++attempt) {
         bool retryAfterPause = false;
         try {
-            QCoro::Task<QVariant> pasting = m_channel.invokeMethod(QStringLiteral("pasteText"), arguments);
+            QCoro::Task<QVariant> pasting = m_channel.invoke(Method::pasteText, arguments);
             const QVariant reply = co_await pasting;
             if (reply.metaType().id() == QMetaType::Bool && reply.toBool())
                 co_return true;
             AppLogger::warning(QStringLiteral("Paste attempt %1 failed").arg(attempt));
         } catch (const PlatformException &platform) {
-            if (platform.code() == QLatin1String("PERMISSION_DENIED")) {
+            if (platform.code() == QLatin1String(TextOutputChannel::ErrorCode::permissionDenied)) {
                 fallbackCause = platform.toString();
             } else {
                 AppLogger::warning(QStringLiteral("Paste attempt %1 failed: %2").arg(attempt).arg(platform.message()));
@@ -118,8 +121,8 @@ QCoro::Task<bool> TextOutputServiceMacOS::copyToClipboard(QString text)
     AppLogger::info(QStringLiteral("Copying to clipboard: %1 characters").arg(text.size()));
     std::optional<TextOutputException> failure;
     try {
-        const QVariantMap arguments{{QStringLiteral("text"), text}};
-        QCoro::Task<QVariant> copying = m_channel.invokeMethod(QStringLiteral("copyToClipboard"), arguments);
+        const TextArgs arguments{text};
+        QCoro::Task<QVariant> copying = m_channel.invoke(Method::copyToClipboard, arguments);
         const QVariant reply = co_await copying;
         if (reply.metaType().id() != QMetaType::Bool || !reply.toBool())
             throw AppException(QStringLiteral("Failed to copy text to clipboard"));

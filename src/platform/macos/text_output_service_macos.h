@@ -1,16 +1,17 @@
 #pragma once
 
 #include "core/output/text_output_service.h"
+#include "platform/channels/contracts/text_output_channel.h"
 #include "platform/channels/method_channel.h"
 
 #include <chrono>
 #include <optional>
 
-// TextOutputService over the host's "com.quillet.macos/text_output" channel:
+// TextOutputService over the host's text-output channel (see TextOutputChannel):
 // up to three paste attempts, then the clipboard.
 class TextOutputServiceMacOS : public TextOutputService {
 public:
-    static constexpr auto channelName = "com.quillet.macos/text_output";
+    static constexpr auto channelName = TextOutputChannel::name;
     static constexpr int pasteAttempts = 3;
     // After a host error, before the next attempt.
     static constexpr std::chrono::milliseconds retryPause{100};

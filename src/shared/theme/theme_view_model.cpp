@@ -1,9 +1,9 @@
 #include "theme_view_model.h"
 
-#include "host/linux/desktop_color_scheme.h"
+#include "shared/theme/desktop_appearance.h"
 #include "shared/theme/theme_providers.h"
 
-ThemeViewModel::ThemeViewModel(Registry &registry, DesktopColorScheme &desktop, QObject *parent)
+ThemeViewModel::ThemeViewModel(Registry &registry, DesktopAppearance &desktop, QObject *parent)
     : QObject(parent)
     , m_desktop(desktop)
 {
@@ -14,7 +14,7 @@ ThemeViewModel::ThemeViewModel(Registry &registry, DesktopColorScheme &desktop, 
             emit changed();
         },
         true);
-    connect(&desktop, &DesktopColorScheme::changed, this, &ThemeViewModel::changed);
+    connect(&desktop, &DesktopAppearance::changed, this, &ThemeViewModel::changed);
 }
 
 bool ThemeViewModel::dark() const

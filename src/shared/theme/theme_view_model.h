@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QObject>
 
-class DesktopColorScheme;
+class DesktopAppearance;
 
 // The theme a window shows: the settings' mode, and for "system" the
 // desktop's light or dark preference.
@@ -41,7 +41,7 @@ class ThemeViewModel : public QObject {
     Q_PROPERTY(QColor onInverseSurface READ onInverseSurface NOTIFY changed)
 
 public:
-    ThemeViewModel(Registry &registry, DesktopColorScheme &desktop, QObject *parent = nullptr);
+    ThemeViewModel(Registry &registry, DesktopAppearance &desktop, QObject *parent = nullptr);
 
     bool dark() const;
     QColor seed() const { return AppTheme::seed; }
@@ -75,7 +75,7 @@ signals:
     void changed();
 
 private:
-    DesktopColorScheme &m_desktop;
+    DesktopAppearance &m_desktop;
     ThemeMode m_mode = ThemeMode::system;
     ListenerHandle m_subscription;
 };

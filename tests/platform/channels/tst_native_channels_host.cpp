@@ -154,7 +154,7 @@ void TestNativeChannels::menuBarHostRemembersWhatTheAppSends()
     LinuxHost host;
     host.install(messenger);
     QSignalSpy changes(&host.menuBar(), &MenuBarHost::stateChanged);
-    const MethodChannel menu(MenuBarHost::channelName, messenger);
+    const MethodChannel menu(QString::fromLatin1(MenuBarChannel::name), messenger);
     QVERIFY(awaitCall(menu.invokeMethod(QStringLiteral("updateModelLoaded"),
                                         QVariantMap{{QStringLiteral("loaded"), true},
                                                     {QStringLiteral("modelName"), QStringLiteral("tiny")}}))
@@ -216,7 +216,7 @@ void TestNativeChannels::menuBarHostRefusesBadCalls()
     QCOMPARE(host.isInstalled(), !uninstalled);
 
     const CallOutcome outcome =
-        awaitCall(messenger.invokeHostMethod(MenuBarHost::channelName, method, arguments));
+        awaitCall(messenger.invokeHostMethod(QString::fromLatin1(MenuBarChannel::name), method, arguments));
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.errorType, errorType);
     QCOMPARE(outcome.code, code);
@@ -237,7 +237,9 @@ void TestNativeChannels::terminateNowQuitsTheEventLoop()
         [](QCoro::Task<QVariant> task, std::shared_ptr<CallOutcome> outcome) -> QCoro::Task<> {
             outcome->value = co_await task;
             outcome->finished = true;
-        }(messenger.invokeHostMethod(MenuBarHost::channelName, QStringLiteral("terminateNow")), outcome);
+        }(messenger.invokeHostMethod(QString::fromLatin1(MenuBarChannel::name),
+                                                                             QStringLiteral("terminateNow")),
+                                                                             outcome);
     });
     // Ends the loop with another code should terminateNow not do it.
     QTimer guard;
@@ -255,17 +257,17 @@ void TestNativeChannels::menuCommandsReachTheApp()
 {
     ChannelMessenger messenger;
     LinuxHost host;
-    host.menuBar().sendCommand(QStringLiteral("onOpenAbout")); // not installed: ignored
+    host.menuBar().sendCommand(MenuBarChannel::Command::onOpenAbout); // not installed: ignored
     host.install(messenger);
 
     QStringList commands;
-    MethodChannel(MenuBarHost::channelName, messenger)
+    MethodChannel(QString::fromLatin1(MenuBarChannel::name), messenger)
         .setMethodCallHandler([&](const MethodCall &call) -> QCoro::Task<QVariant> {
             commands << call.method;
             co_return {};
         });
-    host.menuBar().sendCommand(QStringLiteral("onStartRecording"));
-    host.menuBar().sendCommand(QStringLiteral("onOpenSettings"));
+    host.menuBar().sendCommand(MenuBarChannel::Command::onStartRecording);
+    host.menuBar().sendCommand(MenuBarChannel::Command::onOpenSettings);
     QTRY_COMPARE(commands,
                  (QStringList{QStringLiteral("onStartRecording"), QStringLiteral("onOpenSettings")}));
 }

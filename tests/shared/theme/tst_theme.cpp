@@ -2,8 +2,8 @@
 // when the mode follows the system.
 
 #include "features/settings/providers/settings_providers.h"
-#include "host/linux/desktop_color_scheme.h"
 #include "shared/providers/app_providers.h"
+#include "shared/theme/desktop_appearance.h"
 #include "shared/theme/theme_view_model.h"
 #include "support/await_task.h"
 
@@ -83,7 +83,7 @@ void TestTheme::windowFollowsSettingsAndDesktop()
     QTemporaryDir folder;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
     Registry registry({overrideWithValue(sharedPreferencesProvider, loadPreferences())});
-    DesktopColorScheme desktop; // no portal here: light until told otherwise
+    DesktopAppearance desktop; // light until told otherwise
     QVERIFY(!desktop.prefersDark());
     ThemeViewModel theme(registry, desktop);
     QSignalSpy changes(&theme, &ThemeViewModel::changed);

@@ -1,20 +1,20 @@
 #include "desktop_support.h"
 
-#include "host/linux/x11_paster.h"
-#include "host/linux/x11_session.h"
-
-DesktopSupport::DesktopSupport(QObject *parent)
+DesktopSupport::DesktopSupport(DesktopService &desktop, QObject *parent)
     : QObject(parent)
-{}
+    , m_desktop(desktop)
+{
+    connect(&desktop, &DesktopService::supportChanged, this, &DesktopSupport::changed);
+}
 
 bool DesktopSupport::globalHotkeysAvailable() const
 {
-    return X11Session::isAvailable();
+    return m_desktop.globalHotkeysAvailable();
 }
 
 bool DesktopSupport::automaticPasteAvailable() const
 {
-    return X11Paster::isAvailable();
+    return m_desktop.automaticPasteAvailable();
 }
 
 QString DesktopSupport::limitation() const

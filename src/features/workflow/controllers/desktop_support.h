@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/window/desktop_service.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,15 +10,22 @@
 // and transcripts go to the clipboard.
 class DesktopSupport : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool globalHotkeysAvailable READ globalHotkeysAvailable CONSTANT)
-    Q_PROPERTY(bool automaticPasteAvailable READ automaticPasteAvailable CONSTANT)
-    Q_PROPERTY(QString limitation READ limitation CONSTANT)
+    Q_PROPERTY(bool globalHotkeysAvailable READ globalHotkeysAvailable NOTIFY changed)
+    Q_PROPERTY(bool automaticPasteAvailable READ automaticPasteAvailable NOTIFY changed)
+    Q_PROPERTY(QString limitation READ limitation NOTIFY changed)
 
 public:
-    explicit DesktopSupport(QObject *parent = nullptr);
+    explicit DesktopSupport(DesktopService &desktop, QObject *parent = nullptr);
 
     bool globalHotkeysAvailable() const;
     bool automaticPasteAvailable() const;
     // Empty when everything works; otherwise one sentence for the user.
     QString limitation() const;
+
+signals:
+    // The host has answered.
+    void changed();
+
+private:
+    DesktopService &m_desktop;
 };

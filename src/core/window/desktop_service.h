@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shared/theme/desktop_appearance.h"
+
+#include <QObject>
+
+// What the desktop session offers the application: global hotkeys and the
+// simulated paste (missing e.g. under Wayland, where transcripts go to the
+// clipboard), and the light or dark preference. The answers come from the
+// host after construction; until then hotkeys and paste count as available,
+// so that the window says nothing rather than something wrong.
+class DesktopService : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual bool globalHotkeysAvailable() const = 0;
+    virtual bool automaticPasteAvailable() const = 0;
+    virtual DesktopAppearance &appearance() = 0;
+
+signals:
+    void supportChanged();
+};
