@@ -30,6 +30,7 @@ public:
     bool recording = false;
 
     void level(double value) { emit volumeChanged(value); }
+    void frame(const QByteArray &pcm) { emit audioFrame(pcm); }
     QCoro::Task<> start(AudioProcessingSettings) override
     {
         recording = true;
@@ -81,6 +82,8 @@ private slots:
     void controlBar_data();
     void controlBar();
     void pageFollowsTheRecording();
+    void levelsReachThePaintersWithoutALayoutChange_data();
+    void levelsReachThePaintersWithoutALayoutChange();
     void grantMicAsksThenQueriesThePermissionAgain();
     void startAndStopGoThroughTheRecordingActions();
 };
@@ -272,6 +275,64 @@ void TestHomePage::pageFollowsTheRecording()
 
     page.copyToClipboard(QStringLiteral("Hello from the page."));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello from the page."));
+}
+
+void TestHomePage::levelsReachThePaintersWithoutALayoutChange_data()
+{
+    QTest::addColumn<bool>("samples");
+    QTest::newRow("live level") << false;
+    QTest::newRow("oscilloscope samples") << true;
+}
+
+// Every binding of the page hangs on its status and transcript signals; a
+// level arrives many times a second and must move the painters only. The
+// transcription holder mirrors each level into its own state too.
+void TestHomePage::levelsReachThePaintersWithoutALayoutChange()
+{
+    QFETCH(bool, samples);
+    PageFixture fixture;
+    fixture.microphone->permission = QStringLiteral("authorized");
+    HomePageViewModel page(*fixture.registry, noDictation());
+    QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
+    QSignalSpy layout(&page, &HomePageViewModel::layoutChanged);
+    QSignalSpy recording(&page, &HomePageViewModel::recordingChanged);
+    QSignalSpy transcription(&page, &HomePageViewModel::transcriptionChanged);
+    QSignalSpy controls(&page, &HomePageViewModel::controlsChanged);
+    QSignalSpy levels(&page, &HomePageViewModel::levelsChanged);
+    QSignalSpy history(&page, &HomePageViewModel::levelHistoryChanged);
+
+    awaitTask(fixture.recording()->startRecording());
+    QCOMPARE(page.waveformContent(), QStringLiteral("oscilloscope"));
+    QVERIFY(layout.count() > 0);
+    QVERIFY(recording.count() > 0);
+    QVERIFY(controls.count() > 0);
+    const auto clear = [&] {
+        for (QSignalSpy *spy : {&layout, &recording, &transcription, &controls, &levels, &history})
+            spy->clear();
+    };
+    clear();
+
+    if (samples)
+        fixture.microphone->frame(QByteArray(3200, '\x40'));
+    else
+        fixture.microphone->level(0.4);
+    QCOMPARE(levels.count(), 1);
+    if (samples)
+        QVERIFY(!page.audioSamples().isEmpty());
+    else
+        QCOMPARE(page.volumeLevel(), 0.4);
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(layout.count(), 0);
+    QCOMPARE(recording.count(), 0);
+    QCOMPARE(transcription.count(), 0);
+    QCOMPARE(controls.count(), 0);
+    if (!samples) // the transcription holder saw the level, and the page was not moved by it
+        QCOMPARE(fixture.registry->read(transcriptionNotifierProvider.notifier)->state().volumeLevel, 0.4);
+
+    awaitTask(fixture.recording()->stopRecording());
+    QVERIFY(layout.count() > 0);
+    QVERIFY(recording.count() > 0);
+    QCOMPARE(page.waveformContent(), QStringLiteral("levelHistory"));
 }
 
 void TestHomePage::grantMicAsksThenQueriesThePermissionAgain()

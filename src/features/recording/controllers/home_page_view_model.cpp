@@ -91,8 +91,13 @@ void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previo
     m_recording = state;
     if (m_history.update(state))
         emit levelHistoryChanged();
-    emit recordingChanged();
-    if (!previous || previous->status != state.status) {
+    if (!previous || previous->volumeLevel != state.volumeLevel ||
+        previous->audioSamples != state.audioSamples)
+        emit levelsChanged();
+    const bool statusChanged = !previous || previous->status != state.status;
+    if (statusChanged || previous->errorMessage != state.errorMessage)
+        emit recordingChanged();
+    if (statusChanged) {
         emit layoutChanged();
         emit controlsChanged();
     }
@@ -113,9 +118,13 @@ QString HomePageViewModel::transcriptionStatus() const
 
 void HomePageViewModel::_onTranscription(const TranscriptionState &state)
 {
-    if (state == m_transcription)
-        return;
+    // The transcription state also mirrors the recording's level and time;
+    // the page shows only its status and text.
+    const bool shown =
+        state.status != m_transcription.status || state.transcribedText != m_transcription.transcribedText;
     m_transcription = state;
+    if (!shown)
+        return;
     emit transcriptionChanged();
     emit layoutChanged();
 }

@@ -20,8 +20,10 @@
 class HomePageViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString recordingStatus READ recordingStatus NOTIFY recordingChanged)
-    Q_PROPERTY(qreal volumeLevel READ volumeLevel NOTIFY recordingChanged)
-    Q_PROPERTY(QList<qreal> audioSamples READ audioSamples NOTIFY recordingChanged)
+    // Levels change many times a second: they have signals of their own, so
+    // that only the painters follow them and the page's layout stays put.
+    Q_PROPERTY(qreal volumeLevel READ volumeLevel NOTIFY levelsChanged)
+    Q_PROPERTY(QList<qreal> audioSamples READ audioSamples NOTIFY levelsChanged)
     Q_PROPERTY(QList<qreal> levelHistory READ levelHistory NOTIFY levelHistoryChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY recordingChanged)
 
@@ -94,8 +96,12 @@ public:
     QCoro::Task<> requestMicrophonePermission();
 
 signals:
+    // The recording's status or error message.
     void recordingChanged();
+    // The live level or the oscilloscope samples.
+    void levelsChanged();
     void levelHistoryChanged();
+    // The transcription's status or text.
     void transcriptionChanged();
     void layoutChanged();
     void controlsChanged();

@@ -1,14 +1,11 @@
 #include "transcription_notifier.h"
 
-#include "core/audio/models/chunking_config.h"
 #include "core/whisper/whisper_limits.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/transcription_cleaner.h"
 
 #include <QElapsedTimer>
-
-#include <algorithm>
 
 using Status = TranscriptionStatus;
 
@@ -21,9 +18,6 @@ std::optional<QString> languageOf(const SettingsState &settings)
     return settings.selectedLanguage;
 }
 
-// Live transcription takes over once a recording has lasted this long.
-constexpr std::chrono::seconds streamingThreshold{20};
-constexpr qint64 bytesPerSecond = 32000;
 // Confidence reported for a dictation transcribed live: its chunks' own
 // confidences are not kept.
 constexpr double liveConfidence = 0.9;
@@ -53,8 +47,7 @@ TranscriptionNotifier::~TranscriptionNotifier()
 {
     if (m_recordingListener)
         m_recording->removeListener(m_recordingListener);
-    QObject::disconnect(m_frameCounter);
-    _stopStreaming();
+    _endSession();
 }
 
 void TranscriptionNotifier::dispose()
@@ -62,8 +55,7 @@ void TranscriptionNotifier::dispose()
     if (m_recordingListener)
         m_recording->removeListener(m_recordingListener);
     m_recordingListener = 0;
-    QObject::disconnect(m_frameCounter);
-    _stopStreaming();
+    _endSession();
 }
 
 void TranscriptionNotifier::_publish(TranscriptionState next)
@@ -82,11 +74,11 @@ void TranscriptionNotifier::_onRecordingState(const RecordingState &recording)
         setState(std::move(next));
         // Only a dictation of this holder streams: after a reset the
         // recording may still run, but nobody wants its text any more.
-        if (!m_streamingMode && state().status == Status::recording && duration >= streamingThreshold)
-            _enableStreaming();
+        if (m_session && state().status == Status::recording && m_session->isDue(duration))
+            _goLive();
     } else if (recording.status == RecordingStatus::error) {
         // The recording is gone: its live transcription has nothing to finish.
-        _stopStreaming();
+        _endSession();
         TranscriptionState next = state();
         next.status = Status::error;
         next.errorMessage = recording.errorMessage.value_or(QStringLiteral("Recording error"));
@@ -98,7 +90,7 @@ void TranscriptionNotifier::_onRecordingState(const RecordingState &recording)
 QCoro::Task<> TranscriptionNotifier::startRecording()
 {
     const auto self = shared_from_this();
-    _stopStreaming();
+    _endSession();
     m_autoDetectedDomain.reset();
     std::exception_ptr failure;
     try {
@@ -134,7 +126,7 @@ QCoro::Task<> TranscriptionNotifier::startRecording()
         next.estimatedTotalChunks.reset();
         _publish(std::move(next));
 
-        _countFramesBeforeStreaming();
+        _beginSession();
         QCoro::Task<> starting = m_recording->startRecording();
         co_await starting;
     } catch (...) {
@@ -154,7 +146,7 @@ QCoro::Task<QString> TranscriptionNotifier::stopRecordingAndTranscribe()
     const auto self = shared_from_this();
     AppLogger::info(
         QStringLiteral("TranscriptionNotifier: Stopping recording and transcribing (streaming: %1)...")
-            .arg(m_streamingMode ? "true" : "false"));
+            .arg(m_session && m_session->isLive() ? "true" : "false"));
     {
         TranscriptionState next = state();
         next.status = Status::transcribing;
@@ -169,7 +161,7 @@ QCoro::Task<QString> TranscriptionNotifier::stopRecordingAndTranscribe()
 
         QCoro::Task<AudioFileResult> loading = m_audioFiles->loadAudioFileUnlimited(path);
         const AudioFileResult audio = co_await loading;
-        if (m_streamingMode && m_live) {
+        if (m_session && m_session->isLive()) {
             QCoro::Task<QString> finalizing = _finalizeLiveTranscription(audio.pcmData, m_settings());
             text = co_await finalizing;
         } else {
@@ -188,7 +180,7 @@ QCoro::Task<QString> TranscriptionNotifier::stopRecordingAndTranscribe()
         co_return text;
     const QString message = QStringLiteral("Transcription failed: ") + describeError(failure);
     AppLogger::error(message);
-    _stopStreaming();
+    _endSession();
     TranscriptionState next = state();
     next.status = Status::error;
     next.errorMessage = message;
@@ -215,47 +207,38 @@ QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm,
     clock.start();
     const TranscriptionQualitySettings quality = TranscriptionQualitySettings::fromSettingsState(settings);
 
-    QString text;
-    double confidence = 0.0;
-    std::optional<QString> detectedLanguage;
-    // The recogniser takes at most one run's worth of samples; anything
-    // longer goes through chunks, so no dictation is refused for its length.
-    if (pcm.size() > WhisperLimits::maxBytesPerRun) {
-        QCoro::Task<std::pair<QString, double>> chunking =
-            _transcribeInChunks(pcm, prompt, language, quality);
-        const auto [merged, meanConfidence] = co_await chunking;
-        text = merged;
-        confidence = meanConfidence;
-    } else {
-        QCoro::Task<TranscriptionResult> recognising =
-            m_transcription->transcribe(pcm, duration.count(), prompt, language, quality);
-        const TranscriptionResult result = co_await recognising;
-        text = result.text;
-        confidence = result.confidence;
-        detectedLanguage = result.language;
-    }
+    QCoro::Task<TranscriptionResult> recognising =
+        _recognise(pcm, duration.count(), prompt, language, quality);
+    const TranscriptionResult result = co_await recognising;
 
-    text = _correct(TranscriptionCleaner::clean(text), settings);
+    const QString text = _correct(TranscriptionCleaner::clean(result.text), settings);
     const qint64 elapsed = clock.elapsed();
     AppLogger::info(QStringLiteral("Transcription complete in %1ms: \"%2\"").arg(elapsed).arg(text));
 
     TranscriptionState next = state();
     next.status = Status::completed;
     next.transcribedText = text;
-    next.confidence = confidence;
-    next.language = detectedLanguage;
+    next.confidence = result.confidence;
+    next.language = result.language;
     next.transcriptionDurationMs = elapsed;
     next.isStreaming = false;
     _publish(std::move(next));
     co_return text;
 }
 
-QCoro::Task<std::pair<QString, double>>
-TranscriptionNotifier::_transcribeInChunks(QByteArray pcm, std::optional<QString> prompt,
-                                           std::optional<QString> language,
-                                           TranscriptionQualitySettings quality)
+QCoro::Task<TranscriptionResult> TranscriptionNotifier::_recognise(QByteArray pcm, qint64 durationMs,
+                                                                   std::optional<QString> prompt,
+                                                                   std::optional<QString> language,
+                                                                   TranscriptionQualitySettings quality)
 {
     const auto self = shared_from_this();
+    // The recogniser takes at most one run's worth of samples; anything
+    // longer goes through chunks, so no dictation is refused for its length.
+    if (pcm.size() <= WhisperLimits::maxBytesPerRun) {
+        QCoro::Task<TranscriptionResult> recognising =
+            m_transcription->transcribe(pcm, durationMs, prompt, language, quality);
+        co_return co_await recognising;
+    }
     if (!m_chunked)
         throw UnsupportedError(QStringLiteral("Audio longer than 30 seconds needs chunked transcription"));
     QCoro::Task<ChunkingProgress> chunking = m_chunked->transcribeWithChunking(
@@ -265,7 +248,10 @@ TranscriptionNotifier::_transcribeInChunks(QByteArray pcm, std::optional<QString
     // or the recording would be treated as empty.
     if (last.phase == ChunkingPhase::error)
         throw AppException(last.errorMessage.value_or(QStringLiteral("Chunked transcription failed")));
-    co_return std::make_pair(last.partialText.value_or(QString()), last.aggregatedConfidence.value_or(0.0));
+    TranscriptionResult merged;
+    merged.text = last.partialText.value_or(QString());
+    merged.confidence = last.aggregatedConfidence.value_or(0.0);
+    co_return merged;
 }
 
 QString TranscriptionNotifier::_correct(const QString &text, const SettingsState &settings) const
@@ -285,8 +271,7 @@ std::optional<QString> TranscriptionNotifier::_initialPrompt(const SettingsState
 
 void TranscriptionNotifier::reset()
 {
-    _stopStreaming();
-    QObject::disconnect(m_frameCounter);
+    _endSession();
     setState(TranscriptionState{});
 }
 
@@ -312,39 +297,27 @@ void TranscriptionNotifier::updateFromUploadResult(QString text, qint64 transcri
     _publish(std::move(next));
 }
 
-void TranscriptionNotifier::_countFramesBeforeStreaming()
+void TranscriptionNotifier::_beginSession()
 {
-    QObject::disconnect(m_frameCounter);
-    m_bytesBeforeStreaming = 0;
+    _endSession();
     if (!m_recorder)
         return;
-    m_frameCounter =
-        QObject::connect(m_recorder.get(), &AudioRecorder::audioFrame,
-                         [this](const QByteArray &frame) { m_bytesBeforeStreaming += frame.size(); });
+    m_session = std::make_shared<LiveDictationSession>(m_recorder, m_transcription);
+    m_liveResults =
+        QObject::connect(m_session.get(), &LiveDictationSession::liveResult,
+                         [this](const StreamingTranscriptionResult &result, int estimatedTotalChunks) {
+                             _onLiveResult(result, estimatedTotalChunks);
+                         });
 }
 
-void TranscriptionNotifier::_enableStreaming()
+void TranscriptionNotifier::_goLive()
 {
-    if (!m_recorder)
-        return;
-    m_streamingMode = true;
-    // From here on the live controller has the frames: the two parts of the
-    // recording meet exactly at this frame.
-    QObject::disconnect(m_frameCounter);
-
     const SettingsState settings = m_settings();
     const std::optional<QString> prompt = _initialPrompt(settings);
     if (prompt)
         AppLogger::info(QStringLiteral("Using domain prompt for streaming (%1 chars)").arg(prompt->size()));
-    auto live = std::make_shared<StreamingTranscriptionController>(
-        prompt, languageOf(settings), TranscriptionQualitySettings::fromSettingsState(settings),
-        m_transcription);
-    StreamingTranscriptionController *source = live.get();
-    m_liveResults = QObject::connect(
-        source, &StreamingTranscriptionController::partialResult,
-        [this, source](const StreamingTranscriptionResult &result) { _onLiveResult(result, source); });
-    m_live = live;
-    live->startStreaming(m_recorder.get());
+    m_session->goLive(prompt, languageOf(settings),
+                      TranscriptionQualitySettings::fromSettingsState(settings));
 
     TranscriptionState next = state();
     next.isStreaming = true;
@@ -352,7 +325,7 @@ void TranscriptionNotifier::_enableStreaming()
 }
 
 void TranscriptionNotifier::_onLiveResult(const StreamingTranscriptionResult &result,
-                                          StreamingTranscriptionController *source)
+                                          int estimatedTotalChunks)
 {
     // A live result that cannot be shown is skipped: the final text is made
     // again from the whole recording at the end.
@@ -367,100 +340,48 @@ void TranscriptionNotifier::_onLiveResult(const StreamingTranscriptionResult &re
     TranscriptionState next = state();
     next.partialText = *text;
     next.chunksCompleted = result.chunkIndex + 1;
-    next.estimatedTotalChunks = source->estimatedTotalChunks();
+    next.estimatedTotalChunks = estimatedTotalChunks;
     _publish(std::move(next));
 }
 
-void TranscriptionNotifier::_stopStreaming(const std::shared_ptr<StreamingTranscriptionController> &live)
+void TranscriptionNotifier::_endSession(const std::shared_ptr<LiveDictationSession> &session)
 {
-    if (live && live != m_live) {
-        live->dispose();
+    if (session && session != m_session) {
+        session->cancel();
         return;
     }
-    m_streamingMode = false;
     QObject::disconnect(m_liveResults);
-    if (m_live)
-        m_live->dispose();
-    m_live.reset();
+    if (m_session)
+        m_session->cancel();
+    m_session.reset();
 }
 
 QCoro::Task<QString> TranscriptionNotifier::_finalizeLiveTranscription(QByteArray pcm, SettingsState settings)
 {
     const auto self = shared_from_this();
-    const std::shared_ptr<StreamingTranscriptionController> live = m_live;
+    const std::shared_ptr<LiveDictationSession> session = m_session;
     QElapsedTimer clock;
     clock.start();
     const std::optional<QString> language = languageOf(settings);
     const std::optional<QString> prompt = _initialPrompt(settings);
     const TranscriptionQualitySettings quality = TranscriptionQualitySettings::fromSettingsState(settings);
 
-    // The audio the live controller never saw is recognised on its own, with
-    // the first seconds the controller did see as overlap: a word spoken
-    // across the switch is heard whole once, and the merger drops the words
-    // both parts heard.
-    const qint64 before = std::min<qint64>(m_bytesBeforeStreaming, pcm.size());
-    const qint64 overlapBytes = ChunkingConfig().overlapSamples() * 2;
-    const qint64 preBytes = before > 0 ? std::min<qint64>(before + overlapBytes, pcm.size()) : 0;
-
     std::exception_ptr failure;
     QString text;
     try {
-        QString preStreaming;
-        std::optional<QString> preFailure;
-        if (preBytes > 0) {
-            try {
-                const QByteArray head = pcm.left(preBytes);
-                // Only a stalled clock lets it grow past one run; then it
-                // goes through chunks like any long audio.
-                if (head.size() > WhisperLimits::maxBytesPerRun) {
-                    QCoro::Task<std::pair<QString, double>> chunking =
-                        _transcribeInChunks(head, prompt, language, quality);
-                    const auto merged = co_await chunking;
-                    preStreaming = merged.first.trimmed();
-                } else {
-                    QCoro::Task<TranscriptionResult> recognising = m_transcription->transcribe(
-                        head, preBytes * 1000 / bytesPerSecond, prompt, language, quality);
-                    const TranscriptionResult result = co_await recognising;
-                    preStreaming = result.text.trimmed();
-                }
-                AppLogger::info(
-                    QStringLiteral("Pre-streaming transcription: %1 chars").arg(preStreaming.size()));
-            } catch (...) {
-                preFailure = describeError(std::current_exception());
-            }
-            if (preFailure)
-                AppLogger::error(QStringLiteral("Pre-streaming transcription failed"), *preFailure);
-        }
-
-        QCoro::Task<QString> finalizing = live->stopAndFinalize();
-        const QString liveText = co_await finalizing;
-
-        if (!preStreaming.isEmpty() && !liveText.isEmpty()) {
-            text = TextMerger().merge(preStreaming, liveText);
-            AppLogger::info(
-                QStringLiteral("Merged pre-streaming (%1 chars) with streaming (%2 chars) = %3 chars")
-                    .arg(preStreaming.size())
-                    .arg(liveText.size())
-                    .arg(text.size()));
-        } else if (!preStreaming.isEmpty()) {
-            text = preStreaming;
-        } else {
-            text = liveText;
-        }
-        // Nothing heard because recognition failed is not silence: an empty
-        // text would have the recording discarded as a dictation without speech.
-        const std::optional<QString> lastFailure = preFailure ? preFailure : live->lastFailure();
-        if (text.trimmed().isEmpty() && lastFailure)
-            throw AppException(QStringLiteral("Live transcription failed: ") + *lastFailure);
-
-        text = _correct(TranscriptionCleaner::clean(text), settings);
+        QCoro::Task<QString> finishing =
+            session->finish(pcm, [self, prompt, language, quality](QByteArray before, qint64 durationMs) {
+                return self->_recognise(std::move(before), durationMs, prompt, language, quality);
+            });
+        const QString joined = co_await finishing;
+        text = _correct(TranscriptionCleaner::clean(joined), settings);
         AppLogger::info(QStringLiteral("Streaming transcription finalized in %1ms: %2 characters")
                             .arg(clock.elapsed())
                             .arg(text.size()));
     } catch (...) {
         failure = std::current_exception();
     }
-    _stopStreaming(live);
+    _endSession(session);
     if (failure)
         std::rethrow_exception(failure);
 

@@ -6,7 +6,7 @@
 #include "core/transcription/unified_transcription_service.h"
 #include "features/recording/providers/recording_notifier.h"
 #include "features/settings/models/settings_state.h"
-#include "features/transcription/controllers/streaming_transcription_controller.h"
+#include "features/transcription/controllers/live_dictation_session.h"
 #include "features/transcription/models/transcription_state.h"
 #include "shared/registry/state_notifier.h"
 
@@ -72,18 +72,20 @@ private:
     void _onRecordingState(const RecordingState &recording);
     QCoro::Task<QString> _transcribeAudioFile(QByteArray pcm, std::chrono::milliseconds duration,
                                               SettingsState settings);
-    QCoro::Task<std::pair<QString, double>> _transcribeInChunks(QByteArray pcm, std::optional<QString> prompt,
-                                                                std::optional<QString> language,
-                                                                TranscriptionQualitySettings quality);
+    // Direct recognition, or chunked recognition for audio longer than one run.
+    QCoro::Task<TranscriptionResult> _recognise(QByteArray pcm, qint64 durationMs,
+                                                std::optional<QString> prompt,
+                                                std::optional<QString> language,
+                                                TranscriptionQualitySettings quality);
     QString _correct(const QString &text, const SettingsState &settings) const;
     std::optional<QString> _initialPrompt(const SettingsState &settings) const;
-    void _countFramesBeforeStreaming();
-    void _enableStreaming();
-    void _onLiveResult(const StreamingTranscriptionResult &result, StreamingTranscriptionController *source);
+    void _beginSession();
+    void _goLive();
+    void _onLiveResult(const StreamingTranscriptionResult &result, int estimatedTotalChunks);
     QCoro::Task<QString> _finalizeLiveTranscription(QByteArray pcm, SettingsState settings);
-    // Leaves streaming mode and drops the live controller; only if it is
-    // still `live` when one is given (a newer recording may have its own).
-    void _stopStreaming(const std::shared_ptr<StreamingTranscriptionController> &live = nullptr);
+    // Leaves streaming mode and drops the dictation's session; only if it is
+    // still `session` when one is given (a newer recording may have its own).
+    void _endSession(const std::shared_ptr<LiveDictationSession> &session = nullptr);
 
     std::shared_ptr<RecordingNotifier> m_recording;
     std::shared_ptr<UnifiedTranscriptionService> m_transcription;
@@ -95,11 +97,8 @@ private:
     std::optional<QString> m_autoDetectedDomain;
     int m_recordingListener = 0;
 
-    bool m_streamingMode = false;
-    std::shared_ptr<StreamingTranscriptionController> m_live;
+    // The recording's live side, from its start until it is finished,
+    // reset or fails; streaming mode is this session being live.
+    std::shared_ptr<LiveDictationSession> m_session;
     QMetaObject::Connection m_liveResults;
-    // The audio of this recording that came before the live transcription
-    // took over: it is recognised on its own when the dictation ends.
-    QMetaObject::Connection m_frameCounter;
-    qint64 m_bytesBeforeStreaming = 0;
 };
