@@ -50,6 +50,20 @@ int32_t whisper_bridge_transcribe_extended(struct whisper_context *ctx, const fl
                                            float entropy_threshold, float no_speech_threshold,
                                            bool suppress_non_speech);
 
+// Asked between steps of a run; returning true ends the run early, and the
+// run then returns a non-zero status. Called on the recognition's threads.
+typedef bool (*whisper_bridge_should_abort)(void *user_data);
+
+// The same run, ended early when `should_abort` (may be NULL) returns true:
+// used when the application quits or is asked to stop during a recognition.
+int32_t whisper_bridge_transcribe_abortable(struct whisper_context *ctx, const float *samples,
+                                            int32_t n_samples, int32_t offset_ms, int32_t n_threads,
+                                            const char *initial_prompt, const char *language,
+                                            float temperature, float temperature_increment,
+                                            float entropy_threshold, float no_speech_threshold,
+                                            bool suppress_non_speech,
+                                            whisper_bridge_should_abort should_abort, void *user_data);
+
 #ifdef __cplusplus
 }
 #endif

@@ -95,6 +95,7 @@ public:
         co_return TranscriptionResult{};
     }
     bool isModelLoaded() const override { return true; }
+    void abortRecognitions() override {}
     QCoro::Task<> dispose() override
     {
         co_await delay(std::chrono::milliseconds(50));

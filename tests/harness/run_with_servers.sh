@@ -105,9 +105,14 @@ pids+=($!)
 export PULSE_SERVER=unix:$pulse/native
 wait_for 10 "PulseAudio" pactl info
 # An idle null sink delivers late, in large blocks; a steady silent stream
-# keeps it running so that capture starts at once.
-pacat --playback --raw --format=s16le --rate=16000 --channels=1 --device=quillet_sink /dev/zero \
+# with a short latency keeps it running in small blocks, and a capture kept
+# open on the microphone keeps the source running, so that a new capture gets
+# its first samples at once and loses no words.
+pacat --playback --raw --format=s16le --rate=16000 --channels=1 --latency-msec=20 --device=quillet_sink /dev/zero \
     >"$root/keepalive.log" 2>&1 &
+pids+=($!)
+pacat --record --raw --format=s16le --rate=16000 --channels=1 --latency-msec=20 --device=quillet_mic /dev/null \
+    >"$root/keepalive-capture.log" 2>&1 &
 pids+=($!)
 
 for pid in "${pids[@]}"; do

@@ -37,5 +37,7 @@ public:
                                       language.value_or(QStringLiteral("en"))};
     }
     bool isModelLoaded() const override { return true; }
+    void abortRecognitions() override { aborted = true; }
     QCoro::Task<> dispose() override { co_return; }
+    bool aborted = false;
 };

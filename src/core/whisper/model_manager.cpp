@@ -177,11 +177,20 @@ QCoro::Task<bool> ModelManager::isModelDownloaded(QString id, bool skipVerificat
             m_statusCache.insert(id, false);
             co_return false;
         }
+        const ModelInfo model = _requireModel(id);
+        // Shorter than the catalog says: an interrupted download, which the
+        // download resumes, not a damaged model to report.
+        if (model.sizeBytes > 0 && file.size() < model.sizeBytes) {
+            m_log.warning(QStringLiteral("Model file incomplete: %1 of %2 bytes, the download will resume")
+                              .arg(file.size())
+                              .arg(model.sizeBytes));
+            m_statusCache.insert(id, false);
+            co_return false;
+        }
         if (skipVerification) {
             m_statusCache.insert(id, true);
             co_return true;
         }
-        const ModelInfo model = _requireModel(id);
         if (!isPlaceholderChecksum(model.sha256)) {
             if (report)
                 report(0.0);

@@ -42,5 +42,9 @@ public:
                                                         double temperature) = 0;
     virtual bool isModelLoaded() const = 0;
     virtual std::optional<QString> loadedModelPath() const { return std::nullopt; }
+    // For quitting: the running recognition and every queued or later one end
+    // at once with a WhisperException, until a model is loaded again. The
+    // audio they were given is not touched (it stays in its recording).
+    virtual void abortRecognitions() = 0;
     virtual QCoro::Task<> dispose() = 0;
 };

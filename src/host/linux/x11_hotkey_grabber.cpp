@@ -72,8 +72,8 @@ void X11HotkeyGrabber::_ensureSetUp()
         xcb_xkb_use_extension(m_connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
     std::free(xcb_xkb_use_extension_reply(m_connection, use, nullptr));
     const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-    xcb_xkb_per_client_flags_cookie_t flags = xcb_xkb_per_client_flags(
-        m_connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0);
+    xcb_xkb_per_client_flags_cookie_t flags =
+        xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0);
     xcb_xkb_per_client_flags_reply_t *reply = xcb_xkb_per_client_flags_reply(m_connection, flags, nullptr);
     if (!reply || !(reply->value & flag))
         AppLogger::warning(QStringLiteral("Detectable auto-repeat is not available: a held hotkey is still "
@@ -129,10 +129,14 @@ X11HotkeyGrabber::Result X11HotkeyGrabber::grab(const QString &hotkey)
     Grab grab{hotkey, keycode, parsed.combination->modifiers, false};
     // Checked requests: a combination another client holds fails with
     // BadAccess, which an unchecked grab would only print to stderr.
+    // owner_events off: while the grab is active every key event goes to the
+    // root window. With it on, the release goes to our own window when that
+    // has the focus, the press never ends, and the next press looks like
+    // auto-repeat.
     QList<xcb_void_cookie_t> cookies;
     const QList<std::uint16_t> variants = _lockVariants();
     for (const std::uint16_t lock : variants)
-        cookies.append(xcb_grab_key_checked(m_connection, 1, m_root, std::uint16_t(grab.modifiers | lock),
+        cookies.append(xcb_grab_key_checked(m_connection, 0, m_root, std::uint16_t(grab.modifiers | lock),
                                             keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool taken = false;
     for (const xcb_void_cookie_t &cookie : cookies) {
@@ -198,19 +202,22 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = static_cast<const xcb_key_press_event_t *>(message);
-    if (key->event != m_root)
-        return false;
+    const bool onRoot = key->event == m_root;
 
     if (type == XCB_KEY_RELEASE) {
+        // A release that reaches one of our windows still ends the press, so
+        // that a lost release can never turn the next press into a repeat.
         bool ours = false;
         for (Grab &grab : m_grabs) {
-            if (grab.keycode == key->detail) {
+            if (grab.keycode == key->detail && (onRoot || grab.down)) {
                 grab.down = false;
                 ours = true;
             }
         }
         return ours;
     }
+    if (!onRoot)
+        return false;
     for (Grab &grab : m_grabs) {
         if (grab.keycode != key->detail || (key->state & relevantModifiers) != grab.modifiers)
             continue;

@@ -19,13 +19,20 @@ struct RunOutcome {
     QString detectedLanguage;
 };
 
+const QString abortedMessage = QStringLiteral("Transcription aborted");
+
 RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<float> samples,
-                          std::optional<QString> prompt, std::optional<QString> language, float temperature)
+                          std::optional<QString> prompt, std::optional<QString> language, float temperature,
+                          std::shared_ptr<std::atomic<bool>> aborting)
 {
     RunOutcome outcome;
     try {
-        const int status =
-            WhisperFFI::transcribeExtended(context.get(), samples, prompt, language, temperature);
+        const int status = WhisperFFI::transcribeExtended(context.get(), samples, prompt, language,
+                                                          temperature, aborting.get());
+        if (aborting->load()) {
+            outcome.error = WhisperException(abortedMessage).toString();
+            return outcome;
+        }
         if (status != 0) {
             outcome.error =
                 WhisperException(QStringLiteral("Transcription failed with error code: %1").arg(status))
@@ -83,6 +90,7 @@ QCoro::Task<bool> WhisperServiceMacOS::loadModel(QString path)
         if (opened) {
             m_context = Context(opened, [](whisper_context *context) { WhisperFFI::free(context); });
             m_modelPath = path;
+            m_aborting->store(false);
         } else {
             failure = WhisperException(QStringLiteral("Failed to load model: ") + path).toString();
         }
@@ -121,6 +129,12 @@ QCoro::Task<> WhisperServiceMacOS::unloadModel()
     }
 }
 
+void WhisperServiceMacOS::abortRecognitions()
+{
+    m_log.info(QStringLiteral("Aborting recognitions"));
+    m_aborting->store(true);
+}
+
 QCoro::Task<> WhisperServiceMacOS::dispose()
 {
     co_await unloadModel();
@@ -140,6 +154,9 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
     AsyncMutex::Guard turn = co_await m_runLock.lock();
     if (!m_context) // unloaded while this run waited
         throw WhisperException(QStringLiteral("No model loaded. Call loadModel() first."));
+    if (m_aborting->load())
+        throw WhisperException(QStringLiteral("Transcription failed"),
+                               WhisperException(abortedMessage).toString());
 
     const std::optional<QString> runLanguage =
         language && *language != QLatin1String("auto") ? language : std::nullopt;
@@ -158,7 +175,7 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
         const auto sampleCount = static_cast<qint64>(samples.size());
         QFuture<RunOutcome> running =
             QtConcurrent::run(runRecognition, m_context, std::move(samples), initialPrompt, runLanguage,
-                              static_cast<float>(temperature));
+                              static_cast<float>(temperature), m_aborting);
         const RunOutcome outcome = co_await running;
         if (outcome.error) {
             failure = *outcome.error;

@@ -4,6 +4,7 @@
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_mutex.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     QCoro::Task<TranscriptionResult> transcribe(QByteArray audioData, std::optional<QString> initialPrompt,
                                                 std::optional<QString> language, double temperature) override;
     bool isModelLoaded() const override { return m_context != nullptr; }
+    void abortRecognitions() override;
     QCoro::Task<> dispose() override;
 
     std::optional<QString> loadedModelPath() const override { return m_modelPath; }
@@ -43,5 +45,8 @@ private:
     std::optional<QString> m_modelPath;
     bool m_loading = false;
     AsyncMutex m_runLock;
+    // Read by the recognition's threads; shared so that a run outliving the
+    // service never reads freed memory.
+    std::shared_ptr<std::atomic<bool>> m_aborting = std::make_shared<std::atomic<bool>>(false);
     ConsoleLogger m_log;
 };

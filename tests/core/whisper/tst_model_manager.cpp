@@ -43,6 +43,8 @@ private slots:
     void sizeThreshold_data();
     void sizeThreshold();
     void quickChecksTouchOnlyExistenceSizeAndCache();
+    void interruptedDownloadIsNotPresent_data();
+    void interruptedDownloadIsNotPresent();
     void fullVerification_data();
     void fullVerification();
 
@@ -204,6 +206,7 @@ void TestModelManager::sizeThreshold()
     QFETCH(bool, downloaded);
     QFETCH(QString, logged);
     writeFile(modelPath(), QByteArray(bytes, 'x'));
+    m_catalog[1].sizeBytes = mebibyte; // so that only the threshold decides
     auto manager = makeManager();
     LogCapture log;
     QCOMPARE(awaitTask(manager->isModelDownloaded(QStringLiteral("base"), skipVerification)), downloaded);
@@ -219,7 +222,7 @@ void TestModelManager::quickChecksTouchOnlyExistenceSizeAndCache()
     QVERIFY(!awaitTask(manager->isModelDownloaded(base, true)));
 
     // The cached answer stands, whatever is on disk now.
-    writeFile(modelPath(), QByteArray(2 * mebibyte, 'x'));
+    writeFile(modelPath(), QByteArray(m_chain.sizeBytes, 'x')); // as long as the catalog says
     LogCapture log;
     QVERIFY(!awaitTask(manager->isModelDownloaded(base, true)));
     QVERIFY(log.contains(QStringLiteral("Model \"base\" status from cache: false"), LogLevel::debug));
@@ -244,10 +247,56 @@ void TestModelManager::quickChecksTouchOnlyExistenceSizeAndCache()
     QVERIFY(!awaitTask(fresh->isModelDownloaded(base, false)));
 }
 
+void TestModelManager::interruptedDownloadIsNotPresent_data()
+{
+    QTest::addColumn<qint64>("bytes");             // of the generated model's start; -1: the whole, damaged
+    QTest::addColumn<bool>("present");             // to the quick check at start
+    QTest::addColumn<QList<QByteArray>>("ranges"); // of the download that follows
+
+    QTest::newRow("3 MiB of it: resumed from there")
+        << 3 * mebibyte << false << QList<QByteArray>{"bytes=3145728-"};
+    QTest::newRow("one byte short: resumed")
+        << m_chain.sizeBytes - 1 << false
+        << QList<QByteArray>{"bytes=" + QByteArray::number(m_chain.sizeBytes - 1) + "-"};
+    // Complete but wrong: that stays a verification failure for the user.
+    QTest::newRow("whole but damaged") << qint64(-1) << true << QList<QByteArray>{};
+}
+
+void TestModelManager::interruptedDownloadIsNotPresent()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(bool, present);
+    QFETCH(QList<QByteArray>, ranges);
+    QByteArray content = readAll(testModel(QStringLiteral("ggml-test-chain.bin")));
+    if (bytes >= 0)
+        content = content.left(bytes);
+    else
+        content.replace(0, 4096, QByteArray(4096, 'x'));
+    writeFile(modelPath(), content);
+    QVERIFY(m_server->listen());
+    auto manager = makeManager(m_server->baseUrl());
+    LogCapture log;
+    QCOMPARE(awaitTask(manager->isModelDownloaded(QStringLiteral("base"), true)), present);
+    QCOMPARE(log.contains(
+                 QStringLiteral("Model file incomplete: %1 of %2 bytes").arg(bytes).arg(m_chain.sizeBytes),
+                 LogLevel::warning),
+             !present);
+    if (present)
+        return;
+    // The download that follows picks up where the file ends, without hashing the part first.
+    QCOMPARE(awaitTask(manager->downloadModel(QStringLiteral("base"), {})), modelPath());
+    QList<QByteArray> sent;
+    for (const auto &request : m_server->requests())
+        sent.append(request.range);
+    QCOMPARE(sent, ranges);
+    QCOMPARE(log.count(QStringLiteral("Verifying SHA256")), 1);
+    QCOMPARE(QString::fromLatin1(sha256Of(modelPath())), m_chain.sha256);
+}
+
 void TestModelManager::fullVerification_data()
 {
     QTest::addColumn<QString>("catalogSha256");
-    QTest::addColumn<bool>("generatedModel"); // else 2 MiB of filler
+    QTest::addColumn<bool>("generatedModel"); // else filler of the catalog's size
     QTest::addColumn<bool>("downloaded");
     QTest::addColumn<QString>("logged");
     const QString real = m_chain.sha256;
@@ -274,7 +323,7 @@ void TestModelManager::fullVerification()
     if (generatedModel)
         writeFile(modelPath(), readAll(testModel(QStringLiteral("ggml-test-chain.bin"))));
     else
-        writeFile(modelPath(), QByteArray(2 * mebibyte, 'x'));
+        writeFile(modelPath(), QByteArray(m_chain.sizeBytes, 'x'));
     auto manager = makeManager();
     LogCapture log;
     ProgressLog progress;

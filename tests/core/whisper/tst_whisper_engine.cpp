@@ -63,6 +63,7 @@ private slots:
     void silentModelGivesEmptyTextAndNoConfidence();
     void overlappingRunsCompleteInCallOrder();
     void unloadWaitsForQueuedRuns();
+    void abortEndsTheRunningAndQueuedRuns();
     void samplesAreScaledBy32767();
 
     void retries_data();
@@ -332,6 +333,42 @@ void TestWhisperEngine::unloadWaitsForQueuedRuns()
     awaitTask(std::move(second));
     QCOMPARE(events, QStringList({"hello world", "hello world", "unloaded"}));
     QVERIFY(!service.isModelLoaded());
+}
+
+void TestWhisperEngine::abortEndsTheRunningAndQueuedRuns()
+{
+    // The model with real dimensions takes long enough for the abort to land
+    // inside the run, as it does when the user quits during a recognition.
+    const auto owner = std::make_shared<WhisperServiceMacOS>();
+    WhisperServiceMacOS &service = *owner;
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-base-dims.bin")))));
+    QStringList outcomes;
+    auto run = [&]() -> QCoro::Task<> {
+        QString outcome;
+        try {
+            QCoro::Task<TranscriptionResult> running =
+                service.transcribe(silence(29000), std::nullopt, QStringLiteral("en"), 0.0);
+            outcome = (co_await running).text;
+        } catch (const WhisperException &error) {
+            outcome = error.toString();
+        }
+        outcomes.append(outcome);
+    };
+    auto first = run();
+    auto second = run();
+    QTest::qWait(200);
+    service.abortRecognitions();
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    const QString aborted = QStringLiteral(
+        "WhisperException: Transcription failed (caused by: WhisperException: Transcription aborted)");
+    QCOMPARE(outcomes, QStringList({aborted, aborted}));
+    QVERIFY(service.isModelLoaded()); // the model stays for the quit to free
+
+    // Loading a model again makes runs possible again.
+    QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
+    QCOMPARE(awaitTask(service.transcribe(silence(1000), std::nullopt, QStringLiteral("en"), 0.0)).text,
+             QStringLiteral("hello world"));
 }
 
 void TestWhisperEngine::samplesAreScaledBy32767()

@@ -80,7 +80,9 @@ public:
     }
     bool isModelLoaded() const override { return loaded.has_value(); }
     std::optional<QString> loadedModelPath() const override { return loaded; }
+    void abortRecognitions() override { aborted = true; }
     QCoro::Task<> dispose() override { co_return; }
+    bool aborted = false;
 };
 
 struct Fixture {

@@ -8,9 +8,9 @@
 #include "core/vad/vad_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
-#include "support/test_doubles.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/test_doubles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +64,9 @@ private slots:
     void voiceDetectionServiceInitializesOnce();
 
     void hotkeyFromTheSettingsWindowKeepsItsOtherChanges();
+
+    void unreadableFileIsKeptAside_data();
+    void unreadableFileIsKeptAside();
 
 private:
     void store(const QString &json);
@@ -510,4 +513,52 @@ void TestSettings::hotkeyFromTheSettingsWindowKeepsItsOtherChanges()
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
+void TestSettings::unreadableFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("language"); // of the defaults started with
+
+    // Qt's own reader gives up on these and would write an empty file over them.
+    QTest::newRow("not an ini file") << QByteArray("\xff\xfe\x00garbage\n[broken\n", 19) << "no";
+    // The file reads, the record in it does not: the next save would replace it.
+    QTest::newRow("record not JSON") << QByteArray("[General]\napp_settings={\"hotkey\":\n") << "auto";
+}
+
+void TestSettings::unreadableFileIsKeptAside()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, language);
+    m_preferences.reset();
+    const QString fileName = m_home->path() + QStringLiteral("/Quillet/Quillet.ini");
+    QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/Quillet")));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    LogCapture log;
+    m_preferences = loadPreferences();
+    SettingsService service(m_preferences);
+    const SettingsState loaded = awaitTask(service.loadSettings());
+    QCOMPARE(loaded.selectedLanguage, language);
+    QCOMPARE(loaded.hotkey, SettingsState{}.hotkey);
+    QVERIFY(log.contains(QStringLiteral("could not be read; a copy is kept as"), LogLevel::warning));
+
+    const QStringList copies = QDir(m_home->path() + QStringLiteral("/Quillet"))
+                                   .entryList({QStringLiteral("Quillet.ini.unreadable-*")});
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^Quillet\\.ini\\.unreadable-\\d{8}-\\d{6}$"))
+                .match(copies.first())
+                .hasMatch());
+    QFile copy(m_home->path() + QStringLiteral("/Quillet/") + copies.first());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), content);
+
+    // Saving works again, and leaves the copy as it was.
+    QVERIFY(awaitTask(service.saveSettings(loaded)));
+    QVERIFY(stored().contains(QStringLiteral("\"hotkey\"")));
+    copy.seek(0);
+    QCOMPARE(copy.readAll(), content);
+}
+
 #include "tst_settings.moc"

@@ -13,6 +13,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 struct Take {
@@ -20,6 +23,52 @@ struct Take {
     QByteArray frames;
     QList<double> levels;
 };
+
+int peak(const QByteArray &pcm);
+
+// A 16 kHz mono WAV file of a 1 kHz tone at half scale.
+void writeTone(const QString &path, int milliseconds)
+{
+    const int samples = 16 * milliseconds;
+    QByteArray wav(44 + 2 * samples, '\0');
+    char *h = wav.data();
+    memcpy(h, "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(wav.size() - 8), h + 4);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h + 16);
+    qToLittleEndian<quint16>(1, h + 20);
+    qToLittleEndian<quint16>(1, h + 22);
+    qToLittleEndian<quint32>(16000, h + 24);
+    qToLittleEndian<quint32>(32000, h + 28);
+    qToLittleEndian<quint16>(2, h + 32);
+    qToLittleEndian<quint16>(16, h + 34);
+    memcpy(h + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(2 * samples), h + 40);
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(qint16(16000 * std::sin(2 * M_PI * 1000 * i / 16000.0)), h + 44 + 2 * i);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(wav), wav.size());
+}
+
+// Where loud audio begins and how much of it there is, in 10 ms windows.
+struct Loudness {
+    int onsetMs = -1;
+    int loudMs = 0;
+};
+
+Loudness loudness(const QByteArray &pcm)
+{
+    Loudness result;
+    for (qsizetype start = 0; start + 320 <= pcm.size(); start += 320) {
+        if (peak(pcm.mid(start, 320)) <= 4000)
+            continue;
+        if (result.onsetMs < 0)
+            result.onsetMs = int(start / 32);
+        result.loudMs += 10;
+    }
+    return result;
+}
 
 int peak(const QByteArray &pcm)
 {
@@ -36,6 +85,8 @@ class TestAudioCapture : public QObject {
 
 private slots:
     void initTestCase();
+    // First: the first capture after the sound server starts is the one that lost audio.
+    void toneRightAfterTheStartIsKept();
     void speechComesBackWhole();
     void quietInputIsRaisedWhenAsked();
     void dictationLandsInAValidWavFile();
@@ -146,6 +197,49 @@ void TestAudioCapture::dictationLandsInAValidWavFile()
     const QByteArray data = wav.mid(44);
     QVERIFY2(data.size() / 32000.0 >= m_speechSeconds, qPrintable(QString::number(data.size())));
     QVERIFY2(peak(data) > 3000, "speech, not silence");
+}
+
+void TestAudioCapture::toneRightAfterTheStartIsKept()
+{
+    // The first word follows the start press at once: the microphone must
+    // deliver from the moment recording starts, not a second later.
+    class NoDetector : public VoiceActivityDetector {
+    public:
+        void reset() override {}
+        void dispose() override {}
+    };
+    QTemporaryDir folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+    writeTone(tone, 400);
+    SettingsState settings;
+    settings.autoIncreaseVolume = false;
+    settings.recordingAudioDirectory = folder.path();
+    auto microphone = std::make_shared<AudioRecorderMacOS>(m_messenger);
+    auto notifier = std::make_shared<RecordingNotifier>(
+        microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
+        [settings]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
+    awaitTask(notifier->startRecording());
+    QCOMPARE(notifier->state().status, RecordingStatus::recording);
+    QTest::qWait(100);
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+                 {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), tone});
+    QVERIFY(player.waitForFinished(30000));
+    QTest::qWait(300);
+    const QString path = awaitTask(notifier->stopRecording());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll().mid(44);
+    const Loudness tone400 = loudness(data);
+    const QString found = QStringLiteral("%1 ms of the 400 ms tone from %2 ms on, in %3 ms of audio")
+                              .arg(tone400.loudMs)
+                              .arg(tone400.onsetMs)
+                              .arg(data.size() / 32);
+    QVERIFY2(tone400.loudMs >= 380, qPrintable(found));
+    // Played 100 ms after the start: it is where it was played, not behind
+    // audio from before the press.
+    QVERIFY2(tone400.onsetMs >= 50 && tone400.onsetMs <= 600, qPrintable(found));
 }
 
 QTEST_GUILESS_MAIN(TestAudioCapture)

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QtTest>
 
 #include <X11/keysym.h>
@@ -52,9 +53,9 @@ public:
         std::free(codes);
         xcb_key_symbols_free(symbols);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_generic_error_t *error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, root, modifiers, code, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t *error =
+            xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, root, modifiers, code,
+                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return code != 0 && error == nullptr;
     }
@@ -74,6 +75,7 @@ private slots:
     void pressFiresOnce_data();
     void pressFiresOnce();
     void heldHotkeyFiresOnce();
+    void hotkeyWorksWhileOurOwnWindowHasFocus();
     void unregisteredHotkeyIsSilent();
     void combinationHeldElsewhereIsRefused();
     void pasteLandsInTheFocusedField();
@@ -104,13 +106,23 @@ void TestDesktopInput::cleanup()
 void TestDesktopInput::pressFiresOnce_data()
 {
     QTest::addColumn<QString>("hotkey");
-    QTest::addColumn<QString>("keys"); // as xdotool names them
+    QTest::addColumn<QString>("keys");  // as xdotool names them
     QTest::addColumn<QString>("other"); // the same key with other modifiers
-    QTest::newRow("option") << "ctrl+option+j" << "ctrl+alt+j" << "ctrl+j";
-    QTest::newRow("cmd is Super") << "cmd+shift+d" << "super+shift+d" << "shift+d";
-    QTest::newRow("function key") << "shift+f7" << "shift+F7" << "ctrl+shift+F7";
-    QTest::newRow("capitals, as registered") << "CTRL+OPTION+SPACE" << "ctrl+alt+space" << "alt+space";
-    QTest::newRow("with CapsLock on") << "ctrl+option+k" << "CapsLock ctrl+alt+k CapsLock" << "ctrl+k";
+    QTest::newRow("option") << "ctrl+option+j"
+                            << "ctrl+alt+j"
+                            << "ctrl+j";
+    QTest::newRow("cmd is Super") << "cmd+shift+d"
+                                  << "super+shift+d"
+                                  << "shift+d";
+    QTest::newRow("function key") << "shift+f7"
+                                  << "shift+F7"
+                                  << "ctrl+shift+F7";
+    QTest::newRow("capitals, as registered") << "CTRL+OPTION+SPACE"
+                                             << "ctrl+alt+space"
+                                             << "alt+space";
+    QTest::newRow("with CapsLock on") << "ctrl+option+k"
+                                      << "CapsLock ctrl+alt+k CapsLock"
+                                      << "ctrl+k";
 }
 
 void TestDesktopInput::pressFiresOnce()
@@ -150,6 +162,40 @@ void TestDesktopInput::heldHotkeyFiresOnce()
     awaitTask(manager.dispose());
 }
 
+void TestDesktopInput::hotkeyWorksWhileOurOwnWindowHasFocus()
+{
+    // Right after start the window manager focuses our own window; the press
+    // that stops a dictation must still be seen, and so must the first press
+    // after the focus moves to another application.
+    QRasterWindow ours;
+    ours.resize(200, 100);
+    ours.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ours));
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(ours.winId())});
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &ours);
+
+    HotkeyManagerMacOS manager(m_messenger);
+    int presses = 0;
+    QVERIFY(awaitTask(manager.registerHotkey(QStringLiteral("ctrl+option+s"), [&] { ++presses; })));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+    QTRY_COMPARE(presses, 1);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+    QTRY_COMPARE(presses, 2);
+
+    QProcess target;
+    const QString window = startTarget(target);
+    QVERIFY(!window.isEmpty());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    QVERIFY(waitForLine(target, "FOCUSED"));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+    QTRY_COMPARE(presses, 3);
+    settle();
+    QCOMPARE(presses, 3);
+    awaitTask(manager.dispose());
+    target.closeWriteChannel();
+    QVERIFY(target.waitForFinished(10000));
+}
+
 void TestDesktopInput::unregisteredHotkeyIsSilent()
 {
     HotkeyManagerMacOS manager(m_messenger);
@@ -175,10 +221,11 @@ void TestDesktopInput::combinationHeldElsewhereIsRefused()
     OtherClient other;
     QVERIFY(other.grab(XK_y, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     HotkeyManagerMacOS manager(m_messenger);
-    QCOMPARE(errorOf(manager.registerHotkey(QStringLiteral("ctrl+option+y"), [] {})),
-             QStringLiteral("HotkeyException: Failed to register hotkey: The combination ctrl+option+y is "
-                            "already in use by another application (caused by: PlatformException(HOTKEY_IN_USE, "
-                            "The combination ctrl+option+y is already in use by another application))"));
+    QCOMPARE(
+        errorOf(manager.registerHotkey(QStringLiteral("ctrl+option+y"), [] {})),
+        QStringLiteral("HotkeyException: Failed to register hotkey: The combination ctrl+option+y is "
+                       "already in use by another application (caused by: PlatformException(HOTKEY_IN_USE, "
+                       "The combination ctrl+option+y is already in use by another application))"));
     QCOMPARE(manager.registeredHotkey(), std::nullopt);
     QVERIFY(!m_host.hotkeys().grabber().isGrabbed(QStringLiteral("ctrl+option+y")));
     // The variants we did get (with CapsLock, NumLock) were given back, so
@@ -200,7 +247,8 @@ QString TestDesktopInput::startTarget(QProcess &target)
             [this, &target] { m_targetOutput += target.readAllStandardOutput(); });
     target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     target.start(QStringLiteral(PASTE_TARGET), {});
-    if (!target.waitForStarted(10000) || !QTest::qWaitFor([this] { return m_targetOutput.contains("WINDOW:"); }, 10000))
+    if (!target.waitForStarted(10000) ||
+        !QTest::qWaitFor([this] { return m_targetOutput.contains("WINDOW:"); }, 10000))
         return {};
     const int start = m_targetOutput.indexOf("WINDOW:") + 7;
     return QString::fromLatin1(m_targetOutput.mid(start, m_targetOutput.indexOf('\n', start) - start));

@@ -66,7 +66,9 @@ public:
         co_return TranscriptionResult{answer.text.trimmed(), answer.confidence, 5, QStringLiteral("de")};
     }
     bool isModelLoaded() const override { return true; }
+    void abortRecognitions() override { aborted = true; }
     QCoro::Task<> dispose() override { co_return; }
+    bool aborted = false;
 };
 
 using Answers = QList<ScriptedWhisper::Answer>;

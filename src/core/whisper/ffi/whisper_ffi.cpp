@@ -29,7 +29,7 @@ struct Library {
     int (*langId)(whisper_context *) = nullptr;
     const char *(*langStr)(int) = nullptr;
     int32_t (*transcribe)(whisper_context *, const float *, int32_t, int32_t, int32_t, const char *,
-                          const char *, float, float, float, float, bool) = nullptr;
+                          const char *, float, float, float, float, bool, bool (*)(void *), void *) = nullptr;
 };
 
 // whisper.cpp's own chatter goes to the console at debug level, in our frame,
@@ -131,7 +131,7 @@ void WhisperFFI::initialize()
     resolve(candidate.whisper, "whisper_full_get_token_p", candidate.tokenP);
     resolve(candidate.whisper, "whisper_full_lang_id", candidate.langId);
     resolve(candidate.whisper, "whisper_lang_str", candidate.langStr);
-    resolve(candidate.bridge, "whisper_bridge_transcribe_extended", candidate.transcribe);
+    resolve(candidate.bridge, "whisper_bridge_transcribe_abortable", candidate.transcribe);
     // whisper.cpp's compute back-ends are plug-ins; without them opening a
     // model aborts the process. The symbol comes from its ggml dependency.
     void (*loadBackends)() = nullptr;
@@ -161,7 +161,8 @@ whisper_context *WhisperFFI::initFromFile(const QString &path)
 
 int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<float> &samples,
                                    const std::optional<QString> &initialPrompt,
-                                   const std::optional<QString> &language, float temperature)
+                                   const std::optional<QString> &language, float temperature,
+                                   const std::atomic<bool> *abort)
 {
     const auto count = static_cast<qint64>(samples.size());
     if (count == 0)
@@ -180,9 +181,11 @@ int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<f
     const QByteArray prompt =
         initialPrompt && !initialPrompt->isEmpty() ? initialPrompt->toUtf8() : QByteArray();
     const QByteArray code = language && !language->isEmpty() ? language->toUtf8() : QByteArray();
+    const auto aborted = [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load(); };
     return lib().transcribe(context, samples.data(), static_cast<int32_t>(count), 0,
                             QThread::idealThreadCount(), prompt.isEmpty() ? nullptr : prompt.constData(),
-                            code.isEmpty() ? nullptr : code.constData(), temperature, 0.0f, 2.4f, 0.5f, true);
+                            code.isEmpty() ? nullptr : code.constData(), temperature, 0.0f, 2.4f, 0.5f, true,
+                            abort ? +aborted : nullptr, const_cast<std::atomic<bool> *>(abort));
 }
 
 int WhisperFFI::getSegmentCount(whisper_context *context)

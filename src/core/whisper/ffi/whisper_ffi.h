@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -23,10 +24,12 @@ public:
     static whisper_context *initFromFile(const QString &path);
 
     // Runs a recognition; returns the bridge's status (0: success). An empty
-    // prompt or language is passed as none; no language means detection.
+    // prompt or language is passed as none; no language means detection. When
+    // `abort` is given and becomes true the run ends early with a non-zero status.
     static int transcribeExtended(whisper_context *context, const std::vector<float> &samples,
                                   const std::optional<QString> &initialPrompt,
-                                  const std::optional<QString> &language, float temperature);
+                                  const std::optional<QString> &language, float temperature,
+                                  const std::atomic<bool> *abort = nullptr);
 
     static int getSegmentCount(whisper_context *context);
     static QString getSegmentText(whisper_context *context, int index);

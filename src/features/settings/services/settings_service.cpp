@@ -1,6 +1,7 @@
 #include "settings_service.h"
 
 #include "core/whisper/model_catalog.h"
+#include "shared/providers/app_providers.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/hotkey_format.h"
@@ -49,6 +50,8 @@ SettingsState SettingsService::_load()
         return SettingsState::fromJson(migrate(document.object()));
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("Failed to load settings, using defaults"), error);
+        // The next save replaces the stored record: keep what the user had.
+        keepUnreadablePreferences(m_preferences->fileName());
         return SettingsState{};
     }
 }
