@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/window/app_restarter.h"
 #include "platform/channels/method_channel.h"
 
 #include <QCoro/QCoroTask>
 
 // Asks the host to relaunch the application ("restartApp" on the
 // text-output channel).
-class AppRestartService {
+class AppRestartService : public AppRestarter {
 public:
     static constexpr auto channelName = "com.quillet.macos/text_output";
 
@@ -14,7 +15,7 @@ public:
     virtual ~AppRestartService() = default;
 
     // True when the host accepted the relaunch; never fails.
-    virtual QCoro::Task<bool> restartApp();
+    QCoro::Task<bool> restartApp() override;
 
 private:
     MethodChannel m_channel;

@@ -1,5 +1,6 @@
 #include "text_output_providers.h"
 
+#include "platform/macos/app_restart_service.h"
 #include "platform/macos/text_output_service_macos.h"
 
 const Provider<std::shared_ptr<TextOutputService>> textOutputServiceProvider{
@@ -15,5 +16,6 @@ const NotifierProvider<PermissionStateNotifier> permissionStateProvider{
         return std::make_shared<PermissionStateNotifier>(ref.watch(textOutputServiceProvider));
     }};
 
-const Provider<std::shared_ptr<AppRestartService>> appRestartServiceProvider{
-    "appRestartServiceProvider", [](Ref &) { return std::make_shared<AppRestartService>(); }};
+const Provider<std::shared_ptr<AppRestarter>> appRestartServiceProvider{
+    "appRestartServiceProvider",
+    [](Ref &) -> std::shared_ptr<AppRestarter> { return std::make_shared<AppRestartService>(); }};
