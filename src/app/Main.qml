@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "../features/initialization/widgets"
-import "../features/workflow/widgets"
-import "../features/recording/widgets"
+import Quillet.Initialization
+import Quillet.Recording
+import Quillet.Workflow
 
 // The main window. Sized, placed and shown from C++ (start-up preparation):
 // a window manager honours a position only when it is set before mapping.

@@ -2,13 +2,12 @@
 
 #include "app/framework_error_hook.h"
 #include "app/main_window_preparation.h"
-#include "app/multi_window.h"
 #include "app/provider_initializer.h"
 #include "app/secondary_window_arguments.h"
 #include "platform/macos/desktop_service_macos.h"
+#include "platform/macos/multi_window.h"
 #include "shared/providers/app_providers.h"
 #include "shared/utils/app_logger.h"
-#include "shared/widgets/widget_types.h"
 
 #include <QCoreApplication>
 
@@ -42,10 +41,9 @@ QCoro::Task<> AppEntry::runMain()
     FrameworkErrorHook::install();
     ProviderInitializer::initialize();
 
-    registerWidgetTypes();
     m_mainEngine = std::make_unique<QQmlApplicationEngine>();
     FrameworkErrorHook::attach(*m_mainEngine);
-    m_mainEngine->load(QUrl(QStringLiteral("qrc:/Quillet/app/Main.qml")));
+    m_mainEngine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/App/Main.qml")));
     auto *window = m_mainEngine->rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow *>(m_mainEngine->rootObjects().constFirst());

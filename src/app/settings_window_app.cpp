@@ -30,7 +30,7 @@ bool SettingsWindowApp::start()
     m_engine->setInitialProperties(
         {{QStringLiteral("initialTab"), m_initialTab.value_or(QString())},
          {QStringLiteral("theme"), QVariant::fromValue<QObject *>(m_theme.get())}});
-    m_engine->load(QUrl(QStringLiteral("qrc:/Quillet/app/SettingsWindow.qml")));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/App/SettingsWindow.qml")));
     if (m_engine->rootObjects().isEmpty())
         return false;
     m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/theme/desktop_appearance.h"
+#include "core/window/desktop_appearance.h"
 
 #include <QObject>
 

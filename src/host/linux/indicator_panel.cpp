@@ -37,7 +37,8 @@ bool IndicatorPanel::_build()
     if (m_window)
         return true;
     m_engine = std::make_unique<QQmlEngine>();
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/quillet/host/IndicatorPanel.qml")));
+    QQmlComponent component(
+        m_engine.get(), QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/Host/IndicatorPanel.qml")));
     QObject *built = component.createWithInitialProperties(
         {{QStringLiteral("indicator"), QVariant::fromValue<QObject *>(this)}});
     m_window = qobject_cast<QQuickWindow *>(built);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/multi_window.h"
 #include "core/window/window_control.h"
 #include "core/window/window_manager_service.h"
+#include "platform/macos/multi_window.h"
 
 #include <QMetaObject>
 

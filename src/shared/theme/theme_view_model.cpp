@@ -1,6 +1,6 @@
 #include "theme_view_model.h"
 
-#include "shared/theme/desktop_appearance.h"
+#include "core/window/desktop_appearance.h"
 #include "shared/theme/theme_providers.h"
 
 ThemeViewModel::ThemeViewModel(Registry &registry, DesktopAppearance &desktop, QObject *parent)

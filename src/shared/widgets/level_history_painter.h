@@ -5,6 +5,7 @@
 #include <QLineF>
 #include <QList>
 #include <QSizeF>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 // The geometry of the level-history waveform, apart from any window.
 namespace LevelHistoryGeometry {
@@ -23,6 +24,7 @@ QList<QLineF> lines(const QList<double> &history, double level, QSizeF size);
 // The recent levels of the microphone as a scrolling row of lines.
 class LevelHistoryPainter : public LevelPainter {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QList<qreal> history READ history WRITE setHistory NOTIFY historyChanged)
 
 public:

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QQuickPaintedItem>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 // What both recording painters draw from: the microphone's level and the
 // colour of the strokes (the theme's on-surface colour).
 class LevelPainter : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(qreal level READ level WRITE setLevel NOTIFY levelChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 // The geometry of the recording oscilloscope, apart from any window.
 namespace OscilloscopeGeometry {
@@ -25,6 +26,7 @@ QList<QRectF> barRects(const QList<double> &values, QSizeF size);
 // Bars of the latest audio frame while recording.
 class OscilloscopePainter : public LevelPainter {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QList<qreal> samples READ samples WRITE setSamples NOTIFY samplesChanged)
 
 public:

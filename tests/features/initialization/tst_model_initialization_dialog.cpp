@@ -58,7 +58,7 @@ void TestModelInitializationDialog::followsTheSequenceAndReportsOnce()
     component.setData(R"(
         import QtQuick
         import QtQuick.Controls
-        import "qrc:/Quillet/features/initialization/widgets"
+        import Quillet.Initialization
         ApplicationWindow {
             width: 500; height: 400; visible: true
             property alias dialog: dialog

@@ -135,7 +135,7 @@ void TestHotkeyCapture::widgetCapturesFromTheKeyboard()
     engine.loadData(R"(
         import QtQuick
         import QtQuick.Controls
-        import "qrc:/Quillet/features/settings/widgets"
+        import Quillet.Settings
         ApplicationWindow {
             width: 400; height: 200; visible: true
             property alias controller: widget.controller

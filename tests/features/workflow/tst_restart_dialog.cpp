@@ -4,6 +4,7 @@
 
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "features/workflow/providers/text_output_providers.h"
+#include "platform/macos/app_restart_service.h"
 #include "support/fake_host.h"
 
 #include <QQmlComponent>
@@ -38,9 +39,10 @@ void TestRestartDialog::laterThenFailedRestart()
     ChannelMessenger messenger;
     FakeHost host(messenger);
     host.answer(QStringLiteral("com.quillet.macos/text_output"), QStringLiteral("restartApp"), false);
-    Registry registry({overrideWithValue<std::shared_ptr<TextOutputService>>(textOutputServiceProvider,
-                                                                             std::make_shared<GrantedLater>()),
-                       overrideWithValue(appRestartServiceProvider, std::make_shared<AppRestartService>(messenger))});
+    Registry registry({overrideWithValue<std::shared_ptr<TextOutputService>>(
+                           textOutputServiceProvider, std::make_shared<GrantedLater>()),
+                       overrideWithValue<std::shared_ptr<AppRestarter>>(
+                           appRestartServiceProvider, std::make_shared<AppRestartService>(messenger))});
     RestartPromptViewModel prompt(registry);
     QSignalSpy notices(&prompt, &RestartPromptViewModel::notice);
 
@@ -49,7 +51,7 @@ void TestRestartDialog::laterThenFailedRestart()
     component.setData(R"(
         import QtQuick
         import QtQuick.Controls
-        import "qrc:/Quillet/features/workflow/widgets"
+        import Quillet.Workflow
         ApplicationWindow {
             width: 600; height: 400; visible: true
             property alias prompt: dialog.prompt

@@ -270,7 +270,8 @@ void TestTextOutput::restartPrompt()
     auto service = std::make_shared<ScriptedPermissions>();
     service->answers = {false, true};
     Registry registry({overrideWithValue<std::shared_ptr<TextOutputService>>(textOutputServiceProvider, service),
-                       overrideWithValue(appRestartServiceProvider, std::make_shared<AppRestartService>(*m_messenger))});
+                       overrideWithValue<std::shared_ptr<AppRestarter>>(
+                           appRestartServiceProvider, std::make_shared<AppRestartService>(*m_messenger))});
     RestartPromptViewModel prompt(registry);
     QSignalSpy notices(&prompt, &RestartPromptViewModel::notice);
     prompt.startWatching();

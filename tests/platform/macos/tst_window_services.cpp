@@ -4,10 +4,10 @@
 // reply); focusing the main window from the indicator; a settings window that
 // cannot be created.
 
-#include "app/multi_window.h"
 #include "app/quick_window_control.h"
 #include "host/linux/main_window_host.h"
 #include "platform/macos/main_window_macos.h"
+#include "platform/macos/multi_window.h"
 #include "platform/macos/window_manager_macos.h"
 #include "support/await_task.h"
 #include "support/fake_host.h"

@@ -3,7 +3,7 @@
 
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
-#include "shared/theme/desktop_appearance.h"
+#include "core/window/desktop_appearance.h"
 #include "shared/theme/theme_view_model.h"
 #include "support/await_task.h"
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import "../../../shared/widgets"
+import Quillet.Shared
 
 // Grant Mic, Start or Stop with the hotkey, then Settings and the expand toggle.
 RowLayout {

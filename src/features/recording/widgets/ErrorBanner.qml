@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "../../../shared/widgets"
+import Quillet.Shared
 
 // The recording's error, in a light red box.
 Rectangle {

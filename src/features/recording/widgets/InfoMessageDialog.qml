@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import "../../../shared/widgets"
+import Quillet.Shared
 
 // A short message with a green check; closes itself after 3 seconds or at a
 // click outside it.

@@ -2,8 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quillet.Widgets
-import "file_browser"
+import Quillet.Shared
 
 // The rounded box above the control bar: the live oscilloscope, the level
 // history, the last transcript or the transcribing notice, as the page says.

@@ -50,7 +50,7 @@ QCoro::Task<> RestartPromptViewModel::_restart()
     QPointer<RestartPromptViewModel> guard(this);
     m_restarting = true;
     emit restartingChanged();
-    const std::shared_ptr<AppRestartService> service = m_registry.read(appRestartServiceProvider);
+    const std::shared_ptr<AppRestarter> service = m_registry.read(appRestartServiceProvider);
     QCoro::Task<bool> restarting = service->restartApp();
     const bool accepted = co_await restarting;
     if (!guard)

@@ -1,6 +1,7 @@
 #include "text_output_providers.h"
 
 #include "platform/macos/channel_messenger_provider.h"
+#include "platform/macos/app_restart_service.h"
 #include "platform/macos/text_output_service_macos.h"
 
 const Provider<std::shared_ptr<TextOutputService>> textOutputServiceProvider{
@@ -16,6 +17,7 @@ const NotifierProvider<PermissionStateNotifier> permissionStateProvider{
         return std::make_shared<PermissionStateNotifier>(ref.watch(textOutputServiceProvider));
     }};
 
-const Provider<std::shared_ptr<AppRestartService>> appRestartServiceProvider{
-    "appRestartServiceProvider",
-    [](Ref &ref) { return std::make_shared<AppRestartService>(*ref.watch(channelMessengerProvider)); }};
+const Provider<std::shared_ptr<AppRestarter>> appRestartServiceProvider{
+    "appRestartServiceProvider", [](Ref &ref) -> std::shared_ptr<AppRestarter> {
+        return std::make_shared<AppRestartService>(*ref.watch(channelMessengerProvider));
+    }};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/output/text_output_service.h"
+#include "core/window/app_restarter.h"
 #include "features/workflow/providers/permission_state_notifier.h"
-#include "platform/macos/app_restart_service.h"
 #include "shared/registry/registry.h"
 
 #include <memory>
@@ -12,5 +12,6 @@
 extern const Provider<std::shared_ptr<TextOutputService>> textOutputServiceProvider;
 // The paste-permission watch, initially `unchanged`.
 extern const NotifierProvider<PermissionStateNotifier> permissionStateProvider;
-// Relaunches the application through the host (the restart prompt).
-extern const Provider<std::shared_ptr<AppRestartService>> appRestartServiceProvider;
+// Relaunches the application through the host (AppRestartService; the
+// restart prompt).
+extern const Provider<std::shared_ptr<AppRestarter>> appRestartServiceProvider;

@@ -8,12 +8,13 @@
 #include "features/workflow/providers/floating_indicator_provider.h"
 #include "features/workflow/providers/text_output_providers.h"
 #include "platform/macos/channel_messenger_provider.h"
+#include "platform/macos/main_window_macos.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 
 namespace {
 
-QCoro::Task<bool> isMainWindowVisible(std::shared_ptr<MainWindowMacOS> mainWindow)
+QCoro::Task<bool> isMainWindowVisible(std::shared_ptr<MainWindowService> mainWindow)
 {
     QCoro::Task<bool> asking = mainWindow->isVisibleToUser();
     co_return co_await asking;
@@ -21,9 +22,11 @@ QCoro::Task<bool> isMainWindowVisible(std::shared_ptr<MainWindowMacOS> mainWindo
 
 } // namespace
 
-const Provider<std::shared_ptr<MainWindowMacOS>> mainWindowServiceProvider{
+const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvider{
     "mainWindowServiceProvider",
-    [](Ref &ref) { return std::make_shared<MainWindowMacOS>(*ref.watch(channelMessengerProvider)); }};
+    [](Ref &ref) -> std::shared_ptr<MainWindowService> {
+        return std::make_shared<MainWindowMacOS>(*ref.watch(channelMessengerProvider));
+    }};
 
 const StateProvider<bool> noSpeechDetectedProvider{"noSpeechDetectedProvider", [](Ref &) { return false; }};
 

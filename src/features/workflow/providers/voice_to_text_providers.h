@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/window/main_window_service.h"
 #include "features/workflow/controllers/voice_to_text_controller.h"
-#include "platform/macos/main_window_macos.h"
 #include "shared/registry/registry.h"
 
 #include <memory>
 #include <optional>
 
 // Asks the host whether the main window is on screen.
-extern const Provider<std::shared_ptr<MainWindowMacOS>> mainWindowServiceProvider;
+extern const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvider;
 // The dictation workflow; building it registers the global hotkey.
 extern const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProvider;
 // Set when a dictation produced no text.

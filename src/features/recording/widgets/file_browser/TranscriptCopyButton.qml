@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "../../../../shared/widgets"
+import Quillet.Shared
 
 // Puts the given text on the clipboard; shows a check mark for 2 seconds after.
 ToolButton {
