@@ -1,4 +1,5 @@
 #include "app/app_entry.h"
+#include "app/quit_signal_watcher.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "shared/utils/app_config.h"
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
     host.install(ChannelMessenger::instance());
 
     AppEntry entry;
+    QuitSignalWatcher termination;
+    QObject::connect(&termination, &QuitSignalWatcher::quitRequested, &entry, &AppEntry::requestQuit);
     QObject::connect(&entry, &AppEntry::mainWindowCreated, &host.mainWindow(), &MainWindowHost::setWindow);
     QTimer::singleShot(0, &entry, [&entry] { entry.start(QCoreApplication::arguments().mid(1)); });
     const int status = QApplication::exec();

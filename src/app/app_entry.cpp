@@ -10,6 +10,17 @@
 #include "shared/utils/app_logger.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+// Quit stops a recording and ends a recognition well within this; past it the
+// event loop ends regardless (a logout does not wait for us).
+constexpr std::chrono::milliseconds quitDeadline{1800};
+
+} // namespace
 
 AppEntry::AppEntry()
     : m_desktop(std::make_unique<DesktopServiceMacOS>(ChannelMessenger::instance()))
@@ -94,4 +105,17 @@ QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)
             Qt::QueuedConnection);
     });
     m_settingsWindows.push_back(std::move(app));
+}
+
+void AppEntry::requestQuit()
+{
+    if (m_quitting)
+        return;
+    if (!m_app) {
+        QCoreApplication::quit();
+        return;
+    }
+    m_quitting.emplace(m_app->state().requestQuit());
+    // Whatever happens on the way, the process does not outlive the request.
+    QTimer::singleShot(quitDeadline, qApp, [] { QCoreApplication::quit(); });
 }

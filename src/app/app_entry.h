@@ -10,6 +10,7 @@
 #include <QQmlApplicationEngine>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The process's two entries. Lives in main() for the whole run and owns what
@@ -29,6 +30,10 @@ public:
     QCoro::Task<> runSecondaryWindow(QStringList arguments);
 
     QuilletApp *mainApp() const { return m_app.get(); }
+
+    // Quits the way the tray's Quit does (the recording kept, a recognition
+    // ended); before the main window exists, at once.
+    void requestQuit();
     const std::vector<std::unique_ptr<SettingsWindowApp>> &settingsWindows() const
     {
         return m_settingsWindows;
@@ -45,4 +50,5 @@ private:
     std::unique_ptr<QuickWindowControl> m_mainWindowControl;
     std::unique_ptr<QuilletApp> m_app;
     std::vector<std::unique_ptr<SettingsWindowApp>> m_settingsWindows;
+    std::optional<QCoro::Task<>> m_quitting;
 };

@@ -204,11 +204,28 @@ void QuilletAppState::_collapse()
 QCoro::Task<> QuilletAppState::requestQuit()
 {
     AppLogger::info(QStringLiteral("Quit requested"));
+    // A dictation being recorded is finalised and kept, so that it can be
+    // transcribed later from the recordings.
     try {
-        // Only a recogniser that exists holds a model to free.
+        if (m_registry.isBuilt(recordingNotifierProvider.notifier)) {
+            const auto recording = m_registry.read(recordingNotifierProvider.notifier);
+            if (recording->state().status == RecordingStatus::recording) {
+                QCoro::Task<QString> stopping = recording->stopRecording();
+                const QString kept = co_await stopping;
+                AppLogger::info(QStringLiteral("Recording kept for later: ") + kept);
+            }
+        }
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("Failed to finish the recording before quitting"), error);
+    }
+    try {
+        // Only a recogniser that exists holds a model to free. A recognition
+        // in progress is ended rather than waited for: its recording stays.
         if (m_registry.isBuilt(whisperServiceProvider)) {
             const std::shared_ptr<WhisperService> whisper = m_registry.read(whisperServiceProvider);
-            co_await whisper->dispose();
+            whisper->abortRecognitions();
+            QCoro::Task<> disposing = whisper->dispose();
+            co_await disposing;
         }
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("Failed to release the recogniser before quitting"), error);

@@ -18,6 +18,7 @@
 #include "shared/providers/window_providers.h"
 #include "shared/utils/async_delay.h"
 #include "support/await_task.h"
+#include "support/held_whisper.h"
 #include "support/fake_host.h"
 #include "support/log_capture.h"
 
@@ -129,6 +130,7 @@ private slots:
     void menuCommandsReachTheirHandlers();
     void menuCommandsBeforeSetUpAreIgnored();
     void quitWaitsThenAsksTheHostToTerminate();
+    void quitEndsARecognitionInsteadOfWaitingForIt();
 
     void settingsWindowOpensOnceAndAgainAfterClosing();
     void openSettingsMenuCommandOpensTheWindow();
@@ -460,6 +462,45 @@ void TestAppSpine::quitWaitsThenAsksTheHostToTerminate()
 
     QCOMPARE(events, QStringList({"model freed", "terminate"}));
     QVERIFY(clock.elapsed() >= 50 + QuilletAppState::quitPause.count());
+}
+
+void TestAppSpine::quitEndsARecognitionInsteadOfWaitingForIt()
+{
+    FakeHost host(ChannelMessenger::instance());
+    bool terminated = false;
+    host.respond(menuBar, QStringLiteral("terminateNow"), [&terminated](const QVariant &) {
+        terminated = true;
+        return QVariant();
+    });
+    auto whisper = std::make_shared<HeldWhisper>();
+    whisper->held = true; // a long recognition: it would take seconds
+    Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences),
+                       overrideWith<std::shared_ptr<WhisperService>>(
+                           whisperServiceProvider, [whisper](Ref &) -> std::shared_ptr<WhisperService> { return whisper; })});
+    registry.read(whisperServiceProvider);
+    FakeWindowControl window;
+    ChannelMessenger interWindow;
+    QuilletAppState state(registry, window, interWindow);
+    state.setUp();
+    QString outcome;
+    auto recognising = [](std::shared_ptr<HeldWhisper> whisper, QString &outcome) -> QCoro::Task<> {
+        try {
+            QCoro::Task<TranscriptionResult> running =
+                whisper->transcribe(QByteArray(32000, '\0'), std::nullopt, QStringLiteral("en"), 0.0);
+            outcome = (co_await running).text;
+        } catch (const WhisperException &error) {
+            outcome = error.toString();
+        }
+    }(whisper, outcome);
+    QTRY_COMPARE(whisper->inFlight, 1);
+
+    awaitTask(host.callApp(menuBar, QStringLiteral("onRequestQuit")));
+
+    QVERIFY(terminated);
+    QCOMPARE(whisper->inFlight, 0); // ended, not left running behind the exit
+    QCOMPARE(outcome, QStringLiteral("WhisperException: Transcription failed (caused by: WhisperException: "
+                                     "Transcription aborted)"));
+    awaitTask(std::move(recognising));
 }
 
 void TestAppSpine::settingsWindowOpensOnceAndAgainAfterClosing()

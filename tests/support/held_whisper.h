@@ -6,7 +6,8 @@
 #include <algorithm>
 
 // A scripted recogniser that can keep its answers back: while `held`, every
-// recognition waits, so a test can act while one is in flight.
+// recognition waits, so a test can act while one is in flight. An abort ends
+// the waiting ones with the recogniser's error.
 class HeldWhisper : public ScriptedWhisper {
 public:
     bool held = false;
@@ -18,11 +19,14 @@ public:
     {
         ++inFlight;
         mostInFlight = std::max(mostInFlight, inFlight);
-        while (held) {
+        while (held && !aborted) {
             QCoro::Task<> waiting = delay(std::chrono::milliseconds(5));
             co_await waiting;
         }
         --inFlight;
+        if (aborted)
+            throw WhisperException(QStringLiteral("Transcription failed"),
+                                   QStringLiteral("WhisperException: Transcription aborted"));
         QCoro::Task<TranscriptionResult> answering =
             ScriptedWhisper::transcribe(std::move(audioData), initialPrompt, language, temperature);
         co_return co_await answering;
