@@ -41,6 +41,11 @@ QCoro::Task<> AppEntry::runMain()
 
     m_mainEngine = std::make_unique<QQmlApplicationEngine>();
     FrameworkErrorHook::attach(*m_mainEngine);
+    m_mainWindowControl = std::make_unique<QuickWindowControl>(nullptr);
+    // The window is built with its view models; the application starts once
+    // the window is prepared.
+    m_app = std::make_unique<QuilletApp>(*m_mainWindowControl, loadPreferences(), m_desktop);
+    m_mainEngine->setInitialProperties(m_app->windowProperties());
     m_mainEngine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/App/Main.qml")));
     auto *window = m_mainEngine->rootObjects().isEmpty()
                        ? nullptr
@@ -51,10 +56,11 @@ QCoro::Task<> AppEntry::runMain()
         co_return;
     }
     emit mainWindowCreated(window);
-    m_mainWindowControl = std::make_unique<QuickWindowControl>(window);
+    m_mainWindowControl->setWindow(window);
     co_await prepareMainWindow(*m_mainWindowControl);
 
-    m_app = std::make_unique<QuilletApp>(window, *m_mainWindowControl, loadPreferences(), m_desktop);
+    m_app->start(window);
+    m_mainStarted = true;
 }
 
 QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)

@@ -28,7 +28,8 @@ public:
     QCoro::Task<> runMain();
     QCoro::Task<> runSecondaryWindow(QStringList arguments);
 
-    QuilletApp *mainApp() const { return m_app.get(); }
+    // Null until the main window's application has started.
+    QuilletApp *mainApp() const { return m_mainStarted ? m_app.get() : nullptr; }
     const std::vector<std::unique_ptr<SettingsWindowApp>> &settingsWindows() const
     {
         return m_settingsWindows;
@@ -44,5 +45,6 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_mainEngine;
     std::unique_ptr<QuickWindowControl> m_mainWindowControl;
     std::unique_ptr<QuilletApp> m_app;
+    bool m_mainStarted = false;
     std::vector<std::unique_ptr<SettingsWindowApp>> m_settingsWindows;
 };
