@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quillet.App
 import Quillet.Initialization
 import Quillet.Recording
+import Quillet.Shared
 import Quillet.Workflow
 
 // The main window. Sized, placed and shown from C++ (start-up preparation):
@@ -14,20 +16,22 @@ ApplicationWindow {
     height: 165
     visible: false
 
-    // Set from C++ once the window's registry exists.
-    property QtObject initialization: null
-    property QtObject theme: null
-    property QtObject restartPrompt: null
+    // The window's application and its view models.
+    required property QuilletApp app
+    required property InitializationViewModel initialization
+    required property ThemeViewModel theme
+    required property RestartPromptViewModel restartPrompt
     // What this session allows (no global hotkeys or paste without X11).
-    property QtObject desktopSupport: null
-    // Set from C++ when the home screen first shows.
-    property QtObject homePage: null
+    required property DesktopSupport desktopSupport
+    // Null until the home screen first shows.
+    readonly property HomePageViewModel homePage: app ? app.homePage : null
 
+    // The engine gives the required properties after the first bindings ran.
     Material.theme: theme && theme.dark ? Material.Dark : Material.Light
     Material.primary: theme ? theme.primary : Material.Blue
     Material.accent: theme ? theme.primary : Material.Blue
     Material.foreground: theme ? theme.onSurface : undefined
-    readonly property string screenName: initialization ? initialization.screen : "home"
+    readonly property int shownScreen: initialization ? initialization.screen : InitializationViewModel.HomeScreen
 
     // The scheme's surface, easing from light to dark and back.
     background: Rectangle {
@@ -35,25 +39,32 @@ ApplicationWindow {
         Behavior on color { ColorAnimation { duration: 200 } }
     }
 
+    // The pages take the window's view models. qmllint 6.4 does not follow
+    // the window's id into a page's component (Qt 6.5 marks that with
+    // "pragma ComponentBehavior: Bound"), hence the three exceptions.
     Loader {
         objectName: "homePageLoader"
         anchors.fill: parent
-        active: window.screenName === "home" && window.homePage !== null
+        active: window.shownScreen === InitializationViewModel.HomeScreen && window.homePage !== null
         sourceComponent: HomePage {
             objectName: "homePage"
-            page: window.homePage
-            theme: window.theme
+            page: window.homePage // qmllint disable unqualified
+            theme: window.theme // qmllint disable unqualified
         }
     }
     Loader {
         anchors.fill: parent
-        active: window.screenName === "initializing"
-        sourceComponent: InitializationScreen { initialization: window.initialization }
+        active: window.shownScreen === InitializationViewModel.InitializingScreen
+        sourceComponent: InitializationScreen {
+            initialization: window.initialization // qmllint disable unqualified
+        }
     }
     Loader {
         anchors.fill: parent
-        active: window.screenName === "error"
-        sourceComponent: InitializationErrorScreen { initialization: window.initialization }
+        active: window.shownScreen === InitializationViewModel.ErrorScreen
+        sourceComponent: InitializationErrorScreen {
+            initialization: window.initialization // qmllint disable unqualified
+        }
     }
 
     RestartRequiredDialog {
@@ -73,7 +84,7 @@ ApplicationWindow {
         contentItem: Label { text: limitationNotice.text; color: "white"; wrapMode: Text.WordWrap }
         property bool shown: false
         function showOnce() {
-            if (shown || window.screenName !== "home" || !window.homePage || limitation === "")
+            if (shown || window.shownScreen !== InitializationViewModel.HomeScreen || !window.homePage || limitation === "")
                 return
             shown = true
             show(limitation, 12000)
@@ -81,7 +92,7 @@ ApplicationWindow {
     }
     Connections {
         target: window
-        function onScreenNameChanged() { limitationNotice.showOnce() }
+        function onShownScreenChanged() { limitationNotice.showOnce() }
         function onHomePageChanged() { limitationNotice.showOnce() }
         function onDesktopSupportChanged() { limitationNotice.showOnce() }
     }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quillet.Shared
 
 // The settings window: a second top-level window with its own registry.
 ApplicationWindow {
     id: window
     required property string initialTab
-    required property QtObject theme
+    required property ThemeViewModel theme
     title: "Quillet Settings"
     width: 900
     height: 640

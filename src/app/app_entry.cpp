@@ -54,6 +54,11 @@ QCoro::Task<> AppEntry::runMain()
 
     m_mainEngine = std::make_unique<QQmlApplicationEngine>();
     FrameworkErrorHook::attach(*m_mainEngine);
+    m_mainWindowControl = std::make_unique<QuickWindowControl>(nullptr);
+    // The window is built with its view models; the application starts once
+    // the window is prepared.
+    m_app = std::make_unique<QuilletApp>(*m_mainWindowControl, loadPreferences(), *m_desktop);
+    m_mainEngine->setInitialProperties(m_app->windowProperties());
     m_mainEngine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/App/Main.qml")));
     auto *window = m_mainEngine->rootObjects().isEmpty()
                        ? nullptr
@@ -64,10 +69,11 @@ QCoro::Task<> AppEntry::runMain()
         co_return;
     }
     emit mainWindowCreated(window);
-    m_mainWindowControl = std::make_unique<QuickWindowControl>(window);
+    m_mainWindowControl->setWindow(window);
     co_await prepareMainWindow(*m_mainWindowControl);
 
-    m_app = std::make_unique<QuilletApp>(window, *m_mainWindowControl, loadPreferences(), *m_desktop);
+    m_app->start(window);
+    m_mainStarted = true;
 }
 
 QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)
@@ -111,11 +117,11 @@ void AppEntry::requestQuit()
 {
     if (m_quitting)
         return;
-    if (!m_app) {
+    if (!mainApp()) {
         QCoreApplication::quit();
         return;
     }
-    m_quitting.emplace(m_app->state().requestQuit());
+    m_quitting.emplace(mainApp()->state().requestQuit());
     // Whatever happens on the way, the process does not outlive the request.
     QTimer::singleShot(quitDeadline, qApp, [] { QCoreApplication::quit(); });
 }

@@ -29,7 +29,8 @@ public:
     QCoro::Task<> runMain();
     QCoro::Task<> runSecondaryWindow(QStringList arguments);
 
-    QuilletApp *mainApp() const { return m_app.get(); }
+    // Null until the main window's application has started.
+    QuilletApp *mainApp() const { return m_mainStarted ? m_app.get() : nullptr; }
 
     // Quits the way the tray's Quit does (the recording kept, a recognition
     // ended); before the main window exists, at once.
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_mainEngine;
     std::unique_ptr<QuickWindowControl> m_mainWindowControl;
     std::unique_ptr<QuilletApp> m_app;
+    bool m_mainStarted = false;
     std::vector<std::unique_ptr<SettingsWindowApp>> m_settingsWindows;
     std::optional<QCoro::Task<>> m_quitting;
 };

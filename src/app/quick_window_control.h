@@ -10,6 +10,9 @@ class QuickWindowControl : public WindowControl {
 public:
     explicit QuickWindowControl(QQuickWindow *window);
 
+    // The main window's control exists before its window.
+    void setWindow(QQuickWindow *window) { m_window = window; }
+
     void setSize(QSize size) override;
     void setMinimumSize(QSize size) override;
     void setResizable(bool resizable) override;

@@ -3,28 +3,36 @@
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
 
-QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
-                       std::shared_ptr<QSettings> preferences, DesktopService &desktop, QObject *parent)
+QuilletApp::QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
+                       DesktopService &desktop, QObject *parent)
     : QObject(parent)
     , m_registry(std::make_unique<Registry>(
           std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
                                 overrideWithValue(mainWindowControlProvider, &windowControl)}))
     , m_state(std::make_unique<QuilletAppState>(*m_registry, windowControl, InterWindowChannel::messenger()))
 {
-    m_window = window;
     m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop.appearance());
-    window->setProperty("theme", QVariant::fromValue<QObject *>(m_theme.get()));
-    // Building the start-up state starts the model check and load.
     m_initialization = std::make_unique<InitializationViewModel>(*m_registry);
-    window->setProperty("initialization", QVariant::fromValue<QObject *>(m_initialization.get()));
     m_restartPrompt = std::make_unique<RestartPromptViewModel>(*m_registry);
-    window->setProperty("restartPrompt", QVariant::fromValue<QObject *>(m_restartPrompt.get()));
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>(desktop);
-    window->setProperty("desktopSupport", QVariant::fromValue<QObject *>(m_desktopSupport.get()));
-    connect(m_initialization.get(), &InitializationViewModel::changed, this,
-            [this, window] { _showHomePage(window); });
-    _showHomePage(window);
+}
+
+QVariantMap QuilletApp::windowProperties()
+{
+    return {{QStringLiteral("app"), QVariant::fromValue(this)},
+            {QStringLiteral("initialization"), QVariant::fromValue(m_initialization.get())},
+            {QStringLiteral("theme"), QVariant::fromValue(m_theme.get())},
+            {QStringLiteral("restartPrompt"), QVariant::fromValue(m_restartPrompt.get())},
+            {QStringLiteral("desktopSupport"), QVariant::fromValue(m_desktopSupport.get())}};
+}
+
+void QuilletApp::start(QQuickWindow *window)
+{
+    // Building the start-up state starts the model check and load.
+    m_initialization->start();
+    connect(m_initialization.get(), &InitializationViewModel::changed, this, &QuilletApp::_showHomePage);
+    _showHomePage();
     m_state->listenToInitialization();
     m_state->listenToRecording();
     connect(
@@ -33,24 +41,23 @@ QuilletApp::QuilletApp(QQuickWindow *window, WindowControl &windowControl,
     window->update();
 }
 
-void QuilletApp::_showHomePage(QQuickWindow *window)
+void QuilletApp::_showHomePage()
 {
-    if (m_homePage || m_initialization->screen() != QLatin1String("home"))
+    if (m_homePage || m_initialization->screen() != InitializationViewModel::Screen::HomeScreen)
         return;
     // Built once, the first time the home screen shows.
     m_homePage = std::make_unique<HomePageViewModel>(*m_registry, HomePageViewModel::RecordingActions{});
-    window->setProperty("homePage", QVariant::fromValue<QObject *>(m_homePage.get()));
+    emit homePageChanged();
 }
 
 QuilletApp::~QuilletApp()
 {
-    // The page's items go before the model they show, and listeners before
-    // the registry they listen to.
-    if (m_window) {
-        if (QObject *loader = m_window->findChild<QObject *>(QStringLiteral("homePageLoader")))
-            loader->setProperty("active", false);
-    }
-    m_homePage.reset();
+    // The page's items go before the model they show (the window stops
+    // showing a page that is gone), and listeners before the registry they
+    // listen to.
+    std::unique_ptr<HomePageViewModel> page = std::move(m_homePage);
+    emit homePageChanged();
+    page.reset();
     m_initialization.reset();
     m_theme.reset();
     m_restartPrompt.reset();

@@ -9,30 +9,46 @@
 #include "shared/theme/theme_view_model.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
 
 // The main window's application: its registry (with the loaded preferences
-// store as the one override) and the root state, which sets itself up after
-// the window's first frame.
+// store as the one override), the window's view models and the root state,
+// which sets itself up after the window's first frame.
 class QuilletApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the main entry")
+    // Null until the home screen is first shown, and again while the
+    // application goes.
+    Q_PROPERTY(HomePageViewModel *homePage READ homePage NOTIFY homePageChanged)
 
 public:
-    QuilletApp(QQuickWindow *window, WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
+    // Builds the registry and the view models; nothing starts before start().
+    QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
                DesktopService &desktop, QObject *parent = nullptr);
     ~QuilletApp() override;
 
+    // The main window's required properties.
+    QVariantMap windowProperties();
+
+    // Once the window is prepared: starts the start-up sequence and sets up
+    // after the window's first frame.
+    void start(QQuickWindow *window);
+
     Registry &registry() { return *m_registry; }
     QuilletAppState &state() { return *m_state; }
-    // Null until the home screen is first shown.
     HomePageViewModel *homePage() const { return m_homePage.get(); }
 
+signals:
+    void homePageChanged();
+
 private:
-    void _showHomePage(QQuickWindow *window);
+    void _showHomePage();
 
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<QuilletAppState> m_state;
@@ -41,5 +57,4 @@ private:
     std::unique_ptr<RestartPromptViewModel> m_restartPrompt;
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
-    QPointer<QQuickWindow> m_window;
 };

@@ -27,9 +27,8 @@ bool SettingsWindowApp::start()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     FrameworkErrorHook::attach(*m_engine);
     m_theme = std::make_unique<ThemeViewModel>(*m_registry, m_desktop);
-    m_engine->setInitialProperties(
-        {{QStringLiteral("initialTab"), m_initialTab.value_or(QString())},
-         {QStringLiteral("theme"), QVariant::fromValue<QObject *>(m_theme.get())}});
+    m_engine->setInitialProperties({{QStringLiteral("initialTab"), m_initialTab.value_or(QString())},
+                                    {QStringLiteral("theme"), QVariant::fromValue(m_theme.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/App/SettingsWindow.qml")));
     if (m_engine->rootObjects().isEmpty())
         return false;

@@ -124,11 +124,13 @@ void TestHomePageWindow::initTestCase()
     }
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->property("initialization").value<QObject *>()->property("status").toString(),
-                              QStringLiteral("ready"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_window->property("initialization").value<QObject *>()->property("status").toString(),
+        QStringLiteral("Ready"), 60000);
     QVERIFY(page());
     QTRY_VERIFY(item(m_window, "homePage") && item(m_window, "homePage")->isVisible());
-    QTRY_COMPARE(page()->primaryAction(), QStringLiteral("start")); // the host grants the microphone
+    QTRY_COMPARE(page()->primaryAction(),
+                 HomePageViewModel::PrimaryAction::Start); // the host grants the microphone
 }
 
 void TestHomePageWindow::cleanupTestCase()
@@ -308,8 +310,8 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     QQuickItem *primary = item(m_window, "primaryButton");
     QTest::mouseClick(m_window, Qt::LeftButton, {},
                       primary->mapToScene(QPointF(primary->width() / 2, primary->height() / 2)).toPoint());
-    QTRY_COMPARE_WITH_TIMEOUT(page()->recordingStatus(), QStringLiteral("recording"), 5000);
-    QTRY_COMPARE(page()->waveformContent(), QStringLiteral("oscilloscope"));
+    QTRY_COMPARE_WITH_TIMEOUT(page()->recordingStatus(), HomePageViewModel::RecordingStatus::Recording, 5000);
+    QTRY_COMPARE(page()->waveformContent(), HomePageViewModel::WaveformContent::Oscilloscope);
     QVERIFY(!page()->settingsEnabled());
     QCOMPARE(item(m_window, "settingsButton")->property("tooltip").toString(),
              QStringLiteral("Settings disabled during recording"));
@@ -355,11 +357,13 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
 
     QTest::mouseClick(m_window, Qt::LeftButton, {},
                       primary->mapToScene(QPointF(primary->width() / 2, primary->height() / 2)).toPoint());
-    QTRY_VERIFY_WITH_TIMEOUT(page()->recordingStatus() != QLatin1String("recording"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page()->recordingStatus() != HomePageViewModel::RecordingStatus::Recording,
+                             5000);
     QVERIFY(page()->levelHistory().isEmpty());
     // Transcribed with the test model, then Start again.
-    QTRY_VERIFY_WITH_TIMEOUT(page()->transcriptionStatus() != QLatin1String("transcribing")
-                                 && page()->recordingStatus() != QLatin1String("processing"),
+    QTRY_VERIFY_WITH_TIMEOUT(page()->transcriptionStatus() !=
+                                     HomePageViewModel::TranscriptionStatus::Transcribing &&
+                                 page()->recordingStatus() != HomePageViewModel::RecordingStatus::Processing,
                              60000);
     QTRY_COMPARE(item(m_window, "primaryButtonLabel")->property("text").toString(), QStringLiteral("Start"));
     QVERIFY(item(m_window, "settingsToolButton")->isEnabled());

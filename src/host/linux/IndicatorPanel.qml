@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Window
+import Quillet.Host
 
 // The floating recording indicator. Presents only: everything it shows comes
 // from `indicator` (IndicatorPanel), and a click goes back to it.
 Window {
     id: panel
 
-    required property QtObject indicator
+    required property IndicatorPanelModel indicator
 
     title: "Quillet recording"
     width: 300
@@ -55,7 +56,7 @@ Window {
                     required property real modelData
                     x: index * 4
                     width: 3
-                    height: Math.max(2, modelData * bars.height)
+                    height: Math.max(2, modelData * parent.height)
                     anchors.verticalCenter: parent.verticalCenter
                     radius: 1
                     color: "#8ab4f8"

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QTimer>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
 
@@ -19,6 +20,8 @@ class QQmlEngine;
 // The window is built from QML on first show.
 class IndicatorPanel : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(IndicatorPanelModel)
+    QML_UNCREATABLE("The panel builds its own window")
     Q_PROPERTY(QList<qreal> bars READ bars NOTIFY barsChanged)
     Q_PROPERTY(QString hotkeyText READ hotkeyText NOTIFY hotkeyTextChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedTextChanged)

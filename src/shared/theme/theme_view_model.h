@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class DesktopAppearance;
 
@@ -12,6 +13,8 @@ class DesktopAppearance;
 // desktop's light or dark preference.
 class ThemeViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for each window")
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor seed READ seed CONSTANT)
     // The current scheme's colour roles.

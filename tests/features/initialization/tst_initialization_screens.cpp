@@ -110,18 +110,18 @@ void TestInitializationScreens::downloadsVerifiesAndLoads()
     });
     sampler.start(5);
 
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("downloadingModel"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("DownloadingModel"), 10000);
     QQuickItem *percent = item(window, "downloadPercent");
     QVERIFY(percent && percent->isVisible());
     QVERIFY(percent->property("text").toString().endsWith(QLatin1Char('%')));
     QVERIFY(item(window, "downloadProgress")->isVisible());
     window->grabWindow().save(artifactPath(QStringLiteral("initialization-downloading.png")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("ready"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Ready"), 20000);
     sampler.stop();
     QVERIFY(item(window, "homePage")->isVisible());
-    // "checkingModel" passes within one turn of the event loop: no frame shows it.
-    const QStringList expected{"downloadingModel", "verifyingModel", "loadingModel", "ready"};
+    // CheckingModel passes within one turn of the event loop: no frame shows it.
+    const QStringList expected{"DownloadingModel", "VerifyingModel", "LoadingModel", "Ready"};
     qsizetype at = 0;
     for (const QString &status : seen) // in this order, possibly with others between
         at += at < expected.size() && status == expected[at] ? 1 : 0;
@@ -141,7 +141,7 @@ void TestInitializationScreens::corruptFileShowsTheErrorAndRetryRecovers()
 
     startApplication();
     QQuickWindow *window = mainWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("error"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Error"), 20000);
     QQuickItem *message = item(window, "initializationError");
     QVERIFY(message && message->isVisible());
     QCOMPARE(message->property("text").toString(),
@@ -155,7 +155,7 @@ void TestInitializationScreens::corruptFileShowsTheErrorAndRetryRecovers()
     const QPointF centre = retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("ready"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Ready"), 20000);
     // The corrupt file's length is asked for first (and refused with 416,
     // which deletes it); the good copy then comes whole.
     QVERIFY(m_server->requests().size() > requestsBefore);

@@ -2,6 +2,8 @@
 // progress per status, the success and failure callbacks once each until
 // Retry arms them again, Close, and no closing by a click outside.
 
+#include "features/initialization/controllers/initialization_view_model.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -12,31 +14,30 @@
 
 namespace {
 
-class ScriptedInitialization : public QObject {
+// The view model over a registry it never reads: the test shows the states.
+class ScriptedInitialization : public InitializationViewModel {
     Q_OBJECT
-    Q_PROPERTY(QString status MEMBER status NOTIFY changed)
-    Q_PROPERTY(QString step MEMBER step NOTIFY changed)
-    Q_PROPERTY(double progress MEMBER progress NOTIFY changed)
-    Q_PROPERTY(QString errorMessage MEMBER errorMessage NOTIFY changed)
 
 public:
-    QString status = QStringLiteral("idle");
-    QString step;
-    double progress = 0.0;
-    QString errorMessage;
+    ScriptedInitialization()
+        : InitializationViewModel(m_registry)
+    {}
+
     int retries = 0;
 
-    void publish(const QString &newStatus, double newProgress = 0.0, const QString &error = {})
+    void publish(InitializationStatus status, double progress = 0.0, const QString &error = {})
     {
-        status = newStatus;
-        progress = newProgress;
-        errorMessage = error;
-        emit changed();
+        InitializationState state;
+        state.status = status;
+        state.downloadProgress = progress;
+        if (!error.isEmpty())
+            state.errorMessage = error;
+        show(state);
     }
     Q_INVOKABLE void retry() { ++retries; }
 
-signals:
-    void changed();
+private:
+    Registry m_registry;
 };
 
 } // namespace
@@ -75,30 +76,30 @@ void TestModelInitializationDialog::followsTheSequenceAndReportsOnce()
     const auto find = [&](const char *name) { return root->findChild<QQuickItem *>(QLatin1String(name)); };
     const auto title = [&] { return find("dialogTitle")->property("text").toString(); };
 
-    initialization.publish(QStringLiteral("checkingModel"));
+    initialization.publish(InitializationStatus::checkingModel);
     QMetaObject::invokeMethod(dialog, "open");
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(title(), QStringLiteral("Initializing"));
     QVERIFY(!find("dialogProgress")->isVisible());
 
-    initialization.publish(QStringLiteral("downloadingModel"), 0.42);
+    initialization.publish(InitializationStatus::downloadingModel, 0.42);
     QCOMPARE(title(), QStringLiteral("Downloading Model"));
     QVERIFY(find("dialogProgress")->isVisible());
     QCOMPARE(find("dialogPercent")->property("text").toString(), QStringLiteral("42%"));
-    initialization.publish(QStringLiteral("verifyingModel"), 0.9);
+    initialization.publish(InitializationStatus::verifyingModel, 0.9);
     QCOMPARE(title(), QStringLiteral("Verifying Model"));
 
     // A click outside does not close it.
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(3, 3));
     QVERIFY(dialog->property("visible").toBool());
 
-    initialization.publish(QStringLiteral("ready"), 1.0);
-    initialization.publish(QStringLiteral("ready"), 1.0);
+    initialization.publish(InitializationStatus::ready, 1.0);
+    initialization.publish(InitializationStatus::ready, 1.0);
     QTRY_COMPARE(succeeded.count(), 1);
     QTest::qWait(20);
     QCOMPARE(succeeded.count(), 1);
 
-    initialization.publish(QStringLiteral("error"), 0.0,
+    initialization.publish(InitializationStatus::error, 0.0,
                            QStringLiteral("Failed to initialize model: offline"));
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(title(), QStringLiteral("Initialization Failed"));
@@ -109,8 +110,8 @@ void TestModelInitializationDialog::followsTheSequenceAndReportsOnce()
     QVERIFY(retry && retry->isVisible());
     QMetaObject::invokeMethod(retry, "clicked");
     QCOMPARE(initialization.retries, 1);
-    initialization.publish(QStringLiteral("checkingModel"));
-    initialization.publish(QStringLiteral("error"), 0.0, QStringLiteral("again"));
+    initialization.publish(InitializationStatus::checkingModel);
+    initialization.publish(InitializationStatus::error, 0.0, QStringLiteral("again"));
     QTRY_COMPARE(failed.count(), 2); // armed again by Retry
 
     QMetaObject::invokeMethod(find("dialogClose"), "clicked");

@@ -228,13 +228,13 @@ void TestHomePage::pageFollowsTheRecording()
     fixture.microphone->permission = QStringLiteral("authorized");
     HomePageViewModel page(*fixture.registry, noDictation());
     QSignalSpy infos(&page, &HomePageViewModel::infoMessageShown);
-    QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
-    QCOMPARE(page.waveformContent(), QStringLiteral("levelHistory"));
+    QTRY_COMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
+    QCOMPARE(page.waveformContent(), HomePageViewModel::WaveformContent::LevelHistory);
 
     awaitTask(fixture.recording()->startRecording());
-    QCOMPARE(page.recordingStatus(), QStringLiteral("recording"));
-    QCOMPARE(page.waveformContent(), QStringLiteral("oscilloscope"));
-    QCOMPARE(page.primaryAction(), QStringLiteral("stop"));
+    QCOMPARE(page.recordingStatus(), HomePageViewModel::RecordingStatus::Recording);
+    QCOMPARE(page.waveformContent(), HomePageViewModel::WaveformContent::Oscilloscope);
+    QCOMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Stop);
     QVERIFY(!page.settingsEnabled());
     QCOMPARE(page.settingsTooltip(), QStringLiteral("Settings disabled during recording"));
     const qsizetype before = page.levelHistory().size(); // the start itself published
@@ -246,7 +246,7 @@ void TestHomePage::pageFollowsTheRecording()
 
     awaitTask(fixture.recording()->stopRecording());
     QVERIFY(page.levelHistory().isEmpty());
-    QCOMPARE(page.primaryAction(), QStringLiteral("start"));
+    QCOMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
     QVERIFY(page.settingsEnabled());
     QCOMPARE(infos.count(), 0);
 
@@ -254,14 +254,14 @@ void TestHomePage::pageFollowsTheRecording()
     fixture.registry->read(transcriptionNotifierProvider.notifier)
         ->updateFromUploadResult(QStringLiteral("Hello from the page."), 120, std::nullopt, 0.9);
     QCOMPARE(page.transcribedText(), QStringLiteral("Hello from the page."));
-    QCOMPARE(page.waveformContent(), QStringLiteral("transcriptLine"));
+    QCOMPARE(page.waveformContent(), HomePageViewModel::WaveformContent::TranscriptLine);
     page.setAvailableHeight(800);
     QVERIFY(!page.expandedLayout());
     page.toggleExpanded();
     QVERIFY(page.expanded());
     QVERIFY(page.expandedLayout());
     QCOMPARE(page.expandTooltip(), QStringLiteral("Collapse window"));
-    QCOMPARE(page.waveformContent(), QStringLiteral("transcriptArea"));
+    QCOMPARE(page.waveformContent(), HomePageViewModel::WaveformContent::TranscriptArea);
     QCOMPARE(page.waveformHeight(), 200.0);
     page.setAvailableHeight(300);
     QVERIFY(!page.expandedLayout());
@@ -269,7 +269,7 @@ void TestHomePage::pageFollowsTheRecording()
 
     // The upload seam: a running upload hides Start and disables Settings.
     page.setUploadBusy(true);
-    QCOMPARE(page.primaryAction(), QStringLiteral("none"));
+    QCOMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::None);
     QVERIFY(!page.settingsEnabled());
     QVERIFY(page.showsUploadProgress());
 
@@ -293,7 +293,7 @@ void TestHomePage::levelsReachThePaintersWithoutALayoutChange()
     PageFixture fixture;
     fixture.microphone->permission = QStringLiteral("authorized");
     HomePageViewModel page(*fixture.registry, noDictation());
-    QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
+    QTRY_COMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
     QSignalSpy layout(&page, &HomePageViewModel::layoutChanged);
     QSignalSpy recording(&page, &HomePageViewModel::recordingChanged);
     QSignalSpy transcription(&page, &HomePageViewModel::transcriptionChanged);
@@ -302,7 +302,7 @@ void TestHomePage::levelsReachThePaintersWithoutALayoutChange()
     QSignalSpy history(&page, &HomePageViewModel::levelHistoryChanged);
 
     awaitTask(fixture.recording()->startRecording());
-    QCOMPARE(page.waveformContent(), QStringLiteral("oscilloscope"));
+    QCOMPARE(page.waveformContent(), HomePageViewModel::WaveformContent::Oscilloscope);
     QVERIFY(layout.count() > 0);
     QVERIFY(recording.count() > 0);
     QVERIFY(controls.count() > 0);
@@ -332,21 +332,21 @@ void TestHomePage::levelsReachThePaintersWithoutALayoutChange()
     awaitTask(fixture.recording()->stopRecording());
     QVERIFY(layout.count() > 0);
     QVERIFY(recording.count() > 0);
-    QCOMPARE(page.waveformContent(), QStringLiteral("levelHistory"));
+    QCOMPARE(page.waveformContent(), HomePageViewModel::WaveformContent::LevelHistory);
 }
 
 void TestHomePage::grantMicAsksThenQueriesThePermissionAgain()
 {
     PageFixture fixture;
     HomePageViewModel page(*fixture.registry, noDictation());
-    QTRY_COMPARE(page.primaryAction(), QStringLiteral("grantMicrophone"));
+    QTRY_COMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::GrantMicrophone);
 
     // Refused: still Grant Mic, asked once.
     fixture.microphone->permissionAfterRequest = QStringLiteral("denied");
     awaitTask(page.requestMicrophonePermission());
     QCOMPARE(fixture.microphone->requests, 1);
     QTest::qWait(20);
-    QCOMPARE(page.primaryAction(), QStringLiteral("grantMicrophone"));
+    QCOMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::GrantMicrophone);
     // A dictation without the microphone shows the holder's error for the banner.
     QVERIFY(page.errorMessage().isEmpty());
     awaitTask(fixture.recording()->startRecording());
@@ -356,7 +356,7 @@ void TestHomePage::grantMicAsksThenQueriesThePermissionAgain()
 
     fixture.microphone->permissionAfterRequest = QStringLiteral("authorized");
     page.grantMicrophone();
-    QTRY_COMPARE(page.primaryAction(), QStringLiteral("start"));
+    QTRY_COMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
     QCOMPARE(fixture.microphone->requests, 3);
 
     // The recording holder's own request announces itself once.

@@ -137,9 +137,10 @@ void TestHotkeyCapture::widgetCapturesFromTheKeyboard()
         import QtQuick.Controls
         import Quillet.Settings
         ApplicationWindow {
+            id: root
             width: 400; height: 200; visible: true
-            property alias controller: widget.controller
-            HotkeySettingWidget { id: widget; anchors.fill: parent; anchors.margins: 10 }
+            required property HotkeyCaptureController controller
+            HotkeySettingWidget { id: widget; controller: root.controller; anchors.fill: parent; anchors.margins: 10 }
         })",
                     QUrl(QStringLiteral("qrc:/test.qml")));
     QCOMPARE(engine.rootObjects().size(), 1);

@@ -53,10 +53,11 @@ void TestRestartDialog::laterThenFailedRestart()
         import QtQuick.Controls
         import Quillet.Workflow
         ApplicationWindow {
+            id: root
             width: 600; height: 400; visible: true
-            property alias prompt: dialog.prompt
+            required property RestartPromptViewModel prompt
             property alias dialog: dialog
-            RestartRequiredDialog { id: dialog }
+            RestartRequiredDialog { id: dialog; prompt: root.prompt }
         })",
                       QUrl(QStringLiteral("qrc:/test.qml")));
     std::unique_ptr<QObject> root(component.createWithInitialProperties(

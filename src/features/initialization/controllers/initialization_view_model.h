@@ -4,31 +4,47 @@
 #include "shared/registry/registry.h"
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 // The start-up sequence as the main window shows it.
 class InitializationViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString status READ status NOTIFY changed)
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for its window")
+    Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString step READ step NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    // "home" (idle or ready), "error", or "initializing".
-    Q_PROPERTY(QString screen READ screen NOTIFY changed)
+    Q_PROPERTY(Screen screen READ screen NOTIFY changed)
 
 public:
-    // Builds the notifier, which starts the sequence by itself in the main window.
+    // InitializationStatus, as QML compares it.
+    enum class Status { Idle, CheckingModel, DownloadingModel, VerifyingModel, LoadingModel, Ready, Error };
+    Q_ENUM(Status)
+    // The home screen when idle or ready.
+    enum class Screen { HomeScreen, InitializingScreen, ErrorScreen };
+    Q_ENUM(Screen)
+
+    // Shows the idle state until start().
     explicit InitializationViewModel(Registry &registry, QObject *parent = nullptr);
 
-    QString status() const { return initializationStatusName(m_state.status); }
+    // Builds the notifier, which starts the sequence by itself in the main window.
+    void start();
+
+    Status status() const;
     QString step() const { return m_state.step.value_or(QString()); }
     double progress() const { return m_state.downloadProgress; }
     QString errorMessage() const { return m_state.errorMessage.value_or(QStringLiteral("Unknown error")); }
-    QString screen() const;
+    Screen screen() const;
 
     Q_INVOKABLE void retry();
 
 signals:
     void changed();
+
+protected:
+    // Shows a state of the sequence.
+    void show(const InitializationState &state);
 
 private:
     Registry &m_registry;

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Initialization
 
 // Start-up failed: what went wrong, and a way to try again. Laid out so that
 // the message and Retry fit the collapsed 165-pixel window; it scrolls when
 // the message is long.
 ScrollView {
     id: screen
-    required property QtObject initialization
+    required property InitializationViewModel initialization
     contentWidth: availableWidth
 
     ColumnLayout {

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Initialization
 
 // What the main window shows while the model is checked, fetched and loaded.
 Item {
     id: screen
-    required property QtObject initialization
+    required property InitializationViewModel initialization
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -26,13 +27,13 @@ Item {
         ProgressBar {
             objectName: "downloadProgress"
             Layout.fillWidth: true
-            visible: screen.initialization !== null && screen.initialization.status === "downloadingModel"
+            visible: screen.initialization !== null && screen.initialization.status === InitializationViewModel.DownloadingModel
             value: screen.initialization ? screen.initialization.progress : 0
         }
         Label {
             objectName: "downloadPercent"
             Layout.fillWidth: true
-            visible: screen.initialization !== null && screen.initialization.status === "downloadingModel"
+            visible: screen.initialization !== null && screen.initialization.status === InitializationViewModel.DownloadingModel
             text: Math.round(Math.min(1, screen.initialization ? screen.initialization.progress : 0) * 100) + "%"
             horizontalAlignment: Text.AlignHCenter
             font.pointSize: 12

@@ -2,20 +2,22 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Initialization
 
 // Shown by the settings window while it switches models. Not dismissed by a
 // click outside. Calls succeeded() the first time it sees "ready" and failed()
 // the first time it sees "error"; Retry arms both again.
 Dialog {
     id: dialog
-    required property QtObject initialization
+    required property InitializationViewModel initialization
     signal succeeded()
     signal failed()
 
     property bool successReported: false
     property bool failureReported: false
-    readonly property string status: initialization ? initialization.status : "idle"
-    readonly property bool showsProgress: status === "downloadingModel" || status === "verifyingModel"
+    readonly property int status: initialization ? initialization.status : InitializationViewModel.Idle
+    readonly property bool showsProgress: status === InitializationViewModel.DownloadingModel
+                                      || status === InitializationViewModel.VerifyingModel
 
     modal: true
     closePolicy: Popup.NoAutoClose
@@ -23,10 +25,10 @@ Dialog {
     width: 360
 
     function report() {
-        if (status === "ready" && !successReported) {
+        if (status === InitializationViewModel.Ready && !successReported) {
             successReported = true
             Qt.callLater(dialog.succeeded) // after the frame
-        } else if (status === "error" && !failureReported) {
+        } else if (status === InitializationViewModel.Error && !failureReported) {
             failureReported = true
             Qt.callLater(dialog.failed)
         }
@@ -38,26 +40,26 @@ Dialog {
         spacing: 10
         Item { implicitWidth: 14 }
         BusyIndicator {
-            visible: dialog.status !== "error" && !dialog.showsProgress
+            visible: dialog.status !== InitializationViewModel.Error && !dialog.showsProgress
             running: visible
             implicitWidth: 28
             implicitHeight: 28
         }
         Label {
-            visible: dialog.status === "error" || dialog.showsProgress
-            text: dialog.status === "error" ? "\u26A0" : dialog.status === "downloadingModel" ? "\u2B07" : "\u2714"
+            visible: dialog.status === InitializationViewModel.Error || dialog.showsProgress
+            text: dialog.status === InitializationViewModel.Error ? "\u26A0" : dialog.status === InitializationViewModel.DownloadingModel ? "\u2B07" : "\u2714"
             font.pixelSize: 22
-            color: dialog.status === "error" ? Material.color(Material.Red)
-                 : dialog.status === "downloadingModel" ? Material.color(Material.Blue)
+            color: dialog.status === InitializationViewModel.Error ? Material.color(Material.Red)
+                 : dialog.status === InitializationViewModel.DownloadingModel ? Material.color(Material.Blue)
                  : Material.color(Material.Green)
         }
         Label {
             objectName: "dialogTitle"
             Layout.topMargin: 16
             Layout.bottomMargin: 8
-            text: dialog.status === "error" ? "Initialization Failed"
-                : dialog.status === "downloadingModel" ? "Downloading Model"
-                : dialog.status === "verifyingModel" ? "Verifying Model" : "Initializing"
+            text: dialog.status === InitializationViewModel.Error ? "Initialization Failed"
+                : dialog.status === InitializationViewModel.DownloadingModel ? "Downloading Model"
+                : dialog.status === InitializationViewModel.VerifyingModel ? "Verifying Model" : "Initializing"
             font.bold: true
             font.pointSize: 13
         }
@@ -67,7 +69,7 @@ Dialog {
         spacing: 8
         Label {
             Layout.fillWidth: true
-            visible: text.length > 0 && dialog.status !== "error"
+            visible: text.length > 0 && dialog.status !== InitializationViewModel.Error
             text: dialog.initialization ? dialog.initialization.step : ""
             wrapMode: Text.Wrap
             opacity: 0.7
@@ -86,7 +88,7 @@ Dialog {
         }
         Rectangle {
             Layout.fillWidth: true
-            visible: dialog.status === "error"
+            visible: dialog.status === InitializationViewModel.Error
             implicitHeight: errorText.implicitHeight + 16
             radius: 8
             color: "#fdecea"
@@ -103,7 +105,7 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        visible: dialog.status === "error"
+        visible: dialog.status === InitializationViewModel.Error
         Button {
             objectName: "dialogRetry"
             text: "\u21BB  Retry"

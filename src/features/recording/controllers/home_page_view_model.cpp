@@ -16,6 +16,80 @@
 
 using namespace HomePageRules;
 
+namespace {
+
+HomePageViewModel::RecordingStatus shown(::RecordingStatus status)
+{
+    using Shown = HomePageViewModel::RecordingStatus;
+    switch (status) {
+    case ::RecordingStatus::idle:
+        return Shown::Idle;
+    case ::RecordingStatus::recording:
+        return Shown::Recording;
+    case ::RecordingStatus::processing:
+        return Shown::Processing;
+    case ::RecordingStatus::completed:
+        return Shown::Completed;
+    case ::RecordingStatus::error:
+        return Shown::Error;
+    }
+    return Shown::Idle;
+}
+
+HomePageViewModel::TranscriptionStatus shown(::TranscriptionStatus status)
+{
+    using Shown = HomePageViewModel::TranscriptionStatus;
+    switch (status) {
+    case ::TranscriptionStatus::idle:
+        return Shown::Idle;
+    case ::TranscriptionStatus::recording:
+        return Shown::Recording;
+    case ::TranscriptionStatus::transcribing:
+        return Shown::Transcribing;
+    case ::TranscriptionStatus::completed:
+        return Shown::Completed;
+    case ::TranscriptionStatus::error:
+        return Shown::Error;
+    }
+    return Shown::Idle;
+}
+
+HomePageViewModel::WaveformContent shown(HomePageRules::WaveformContent content)
+{
+    using Shown = HomePageViewModel::WaveformContent;
+    switch (content) {
+    case HomePageRules::WaveformContent::oscilloscope:
+        return Shown::Oscilloscope;
+    case HomePageRules::WaveformContent::levelHistory:
+        return Shown::LevelHistory;
+    case HomePageRules::WaveformContent::transcriptArea:
+        return Shown::TranscriptArea;
+    case HomePageRules::WaveformContent::transcriptLine:
+        return Shown::TranscriptLine;
+    case HomePageRules::WaveformContent::transcribing:
+        return Shown::Transcribing;
+    }
+    return Shown::Oscilloscope;
+}
+
+HomePageViewModel::PrimaryAction shown(HomePageRules::PrimaryAction action)
+{
+    using Shown = HomePageViewModel::PrimaryAction;
+    switch (action) {
+    case HomePageRules::PrimaryAction::none:
+        return Shown::None;
+    case HomePageRules::PrimaryAction::grantMicrophone:
+        return Shown::GrantMicrophone;
+    case HomePageRules::PrimaryAction::start:
+        return Shown::Start;
+    case HomePageRules::PrimaryAction::stop:
+        return Shown::Stop;
+    }
+    return Shown::None;
+}
+
+} // namespace
+
 HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions actions, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
@@ -106,14 +180,14 @@ void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previo
         emit infoMessageShown(*state.infoMessage);
 }
 
-QString HomePageViewModel::recordingStatus() const
+HomePageViewModel::RecordingStatus HomePageViewModel::recordingStatus() const
 {
-    return recordingStatusToString(m_recording.status).section(QLatin1Char('.'), 1);
+    return shown(m_recording.status);
 }
 
-QString HomePageViewModel::transcriptionStatus() const
+HomePageViewModel::TranscriptionStatus HomePageViewModel::transcriptionStatus() const
 {
-    return transcriptionStatusToString(m_transcription.status).section(QLatin1Char('.'), 1);
+    return shown(m_transcription.status);
 }
 
 void HomePageViewModel::_onTranscription(const TranscriptionState &state)
@@ -139,9 +213,9 @@ WaveformInputs HomePageViewModel::_waveformInputs() const
     return inputs;
 }
 
-QString HomePageViewModel::waveformContent() const
+HomePageViewModel::WaveformContent HomePageViewModel::waveformContent() const
 {
-    return waveformContentName(HomePageRules::waveformContent(_waveformInputs()));
+    return shown(HomePageRules::waveformContent(_waveformInputs()));
 }
 
 qreal HomePageViewModel::waveformHeight() const
@@ -167,9 +241,9 @@ ControlBar HomePageViewModel::_controlBar() const
     return controlBar({m_recording.status, m_uploadBusy, m_microphoneGranted, m_expanded});
 }
 
-QString HomePageViewModel::primaryAction() const
+HomePageViewModel::PrimaryAction HomePageViewModel::primaryAction() const
 {
-    return primaryActionName(_controlBar().primaryAction);
+    return shown(_controlBar().primaryAction);
 }
 
 void HomePageViewModel::setUploadBusy(bool busy)

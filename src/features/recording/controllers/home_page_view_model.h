@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 #include <optional>
@@ -19,7 +20,11 @@
 // actions, the recorder's permission request and the window manager.
 class HomePageViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString recordingStatus READ recordingStatus NOTIFY recordingChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for its window")
+    // Statuses share value names: QML names them with their enum.
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
+    Q_PROPERTY(RecordingStatus recordingStatus READ recordingStatus NOTIFY recordingChanged)
     // Levels change many times a second: they have signals of their own, so
     // that only the painters follow them and the page's layout stays put.
     Q_PROPERTY(qreal volumeLevel READ volumeLevel NOTIFY levelsChanged)
@@ -27,17 +32,17 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(QList<qreal> levelHistory READ levelHistory NOTIFY levelHistoryChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY recordingChanged)
 
-    Q_PROPERTY(QString transcriptionStatus READ transcriptionStatus NOTIFY transcriptionChanged)
+    Q_PROPERTY(TranscriptionStatus transcriptionStatus READ transcriptionStatus NOTIFY transcriptionChanged)
     Q_PROPERTY(QString transcribedText READ transcribedText NOTIFY transcriptionChanged)
 
-    Q_PROPERTY(QString waveformContent READ waveformContent NOTIFY layoutChanged)
+    Q_PROPERTY(WaveformContent waveformContent READ waveformContent NOTIFY layoutChanged)
     Q_PROPERTY(qreal waveformHeight READ waveformHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool expanded READ expanded NOTIFY layoutChanged)
     // The height the page may take; the window sets it as it resizes.
     Q_PROPERTY(qreal availableHeight READ availableHeight WRITE setAvailableHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool expandedLayout READ expandedLayout NOTIFY layoutChanged)
 
-    Q_PROPERTY(QString primaryAction READ primaryAction NOTIFY controlsChanged)
+    Q_PROPERTY(PrimaryAction primaryAction READ primaryAction NOTIFY controlsChanged)
     Q_PROPERTY(QString hotkey READ hotkey NOTIFY controlsChanged)
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY controlsChanged)
     Q_PROPERTY(QString settingsTooltip READ settingsTooltip NOTIFY controlsChanged)
@@ -48,6 +53,16 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(bool uploadBusy READ uploadBusy WRITE setUploadBusy NOTIFY controlsChanged)
 
 public:
+    // The published statuses and the rules' answers, as QML compares them.
+    enum class RecordingStatus { Idle, Recording, Processing, Completed, Error };
+    Q_ENUM(RecordingStatus)
+    enum class TranscriptionStatus { Idle, Recording, Transcribing, Completed, Error };
+    Q_ENUM(TranscriptionStatus)
+    enum class WaveformContent { Oscilloscope, LevelHistory, TranscriptArea, TranscriptLine, Transcribing };
+    Q_ENUM(WaveformContent)
+    enum class PrimaryAction { None, GrantMicrophone, Start, Stop };
+    Q_ENUM(PrimaryAction)
+
     // Start and stop a dictation. Left empty, they go to the voice-to-text
     // controller, which the page then keeps built (and with it the global
     // hotkey); tests give their own.
@@ -59,23 +74,23 @@ public:
     HomePageViewModel(Registry &registry, RecordingActions actions, QObject *parent = nullptr);
     ~HomePageViewModel() override;
 
-    QString recordingStatus() const;
+    RecordingStatus recordingStatus() const;
     qreal volumeLevel() const { return m_recording.volumeLevel; }
     QList<qreal> audioSamples() const { return m_recording.audioSamples.value_or(QList<double>()); }
     QList<qreal> levelHistory() const { return m_history.entries(); }
     QString errorMessage() const { return m_recording.errorMessage.value_or(QString()); }
 
-    QString transcriptionStatus() const;
+    TranscriptionStatus transcriptionStatus() const;
     QString transcribedText() const { return m_transcription.transcribedText.value_or(QString()); }
 
-    QString waveformContent() const;
+    WaveformContent waveformContent() const;
     qreal waveformHeight() const;
     bool expanded() const { return m_expanded; }
     qreal availableHeight() const { return m_availableHeight; }
     void setAvailableHeight(qreal height);
     bool expandedLayout() const;
 
-    QString primaryAction() const;
+    PrimaryAction primaryAction() const;
     QString hotkey() const { return m_hotkey; }
     bool settingsEnabled() const { return _controlBar().settingsEnabled; }
     QString settingsTooltip() const { return _controlBar().settingsTooltip; }

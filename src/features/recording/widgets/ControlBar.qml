@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Recording
 import Quillet.Shared
 
 // Grant Mic, Start or Stop with the hotkey, then Settings and the expand toggle.
 RowLayout {
     id: bar
-    required property QtObject page
-    required property QtObject theme
+    required property HomePageViewModel page
+    required property ThemeViewModel theme
     readonly property color buttonColor: theme && theme.dark ? theme.primaryContainer
                                                              : (theme ? theme.inverseSurface : "#303030")
     spacing: 8
@@ -23,10 +24,11 @@ RowLayout {
     Button {
         id: primary
         objectName: "primaryButton"
-        readonly property string kind: bar.page.primaryAction
-        visible: kind !== "none"
-        text: kind === "grantMicrophone" ? "Grant Mic" : kind === "stop" ? "Stop" : "Start"
-        readonly property string hotkeyText: kind === "grantMicrophone" ? "" : bar.page.hotkey
+        readonly property int kind: bar.page.primaryAction
+        visible: kind !== HomePageViewModel.PrimaryAction.None
+        text: kind === HomePageViewModel.PrimaryAction.GrantMicrophone ? "Grant Mic"
+            : kind === HomePageViewModel.PrimaryAction.Stop ? "Stop" : "Start"
+        readonly property string hotkeyText: kind === HomePageViewModel.PrimaryAction.GrantMicrophone ? "" : bar.page.hotkey
         topInset: 0
         bottomInset: 0
         implicitHeight: 34
@@ -44,7 +46,7 @@ RowLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 16
                 color: "white"
-                name: primary.kind === "stop" ? "stop" : "mic"
+                name: primary.kind === HomePageViewModel.PrimaryAction.Stop ? "stop" : "mic"
             }
             Label {
                 objectName: "primaryButtonLabel"
@@ -65,9 +67,9 @@ RowLayout {
             }
         }
         onClicked: {
-            if (kind === "grantMicrophone")
+            if (primary.kind === HomePageViewModel.PrimaryAction.GrantMicrophone)
                 bar.page.grantMicrophone()
-            else if (kind === "stop")
+            else if (primary.kind === HomePageViewModel.PrimaryAction.Stop)
                 bar.page.stopRecording()
             else
                 bar.page.startRecording()

@@ -6,7 +6,7 @@ import Quillet.Shared
 // The recording's error, in a light red box.
 Rectangle {
     id: banner
-    required property QtObject theme
+    required property ThemeViewModel theme
     property string message: ""
 
     implicitHeight: row.implicitHeight + 12

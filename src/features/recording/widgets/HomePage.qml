@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quillet.Recording
+import Quillet.Shared
 
 // The main window's home page: the recording panel with the error banner;
 // when expanded and tall enough, also the drop zone and the file browser.
 Item {
     id: home
-    required property QtObject page
-    required property QtObject theme
+    required property HomePageViewModel page
+    required property ThemeViewModel theme
     readonly property bool expandedLayout: page.expandedLayout
     readonly property int margin: 16
 

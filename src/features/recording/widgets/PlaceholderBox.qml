@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Quillet.Shared
 
 // Holds the place of a panel that is not built yet.
 Rectangle {
     id: box
-    required property QtObject theme
+    required property ThemeViewModel theme
     property string text: ""
     radius: 12
     color: "transparent"

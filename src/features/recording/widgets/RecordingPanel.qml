@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Quillet.Recording
+import Quillet.Shared
 
 // The waveform box above the control bar.
 ColumnLayout {
     id: panel
-    required property QtObject page
-    required property QtObject theme
+    required property HomePageViewModel page
+    required property ThemeViewModel theme
     spacing: 10
 
     WaveformArea {

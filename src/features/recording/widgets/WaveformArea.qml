@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Recording
 import Quillet.Shared
 
 // The rounded box above the control bar: the live oscilloscope, the level
 // history, the last transcript or the transcribing notice, as the page says.
 Rectangle {
     id: area
-    required property QtObject page
-    required property QtObject theme
-    readonly property string content: page.waveformContent
+    required property HomePageViewModel page
+    required property ThemeViewModel theme
+    readonly property int content: page.waveformContent
 
     implicitHeight: page.waveformHeight
     radius: 12
@@ -25,7 +26,7 @@ Rectangle {
         anchors.leftMargin: 12
         anchors.rightMargin: 12
         height: 60
-        visible: area.content === "oscilloscope"
+        visible: area.content === HomePageViewModel.WaveformContent.Oscilloscope
         samples: area.page.audioSamples
         level: area.page.volumeLevel
         color: area.theme ? area.theme.onSurface : "black"
@@ -35,7 +36,7 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12
-        visible: area.content === "levelHistory"
+        visible: area.content === HomePageViewModel.WaveformContent.LevelHistory
         history: area.page.levelHistory
         level: area.page.volumeLevel
         color: area.theme ? area.theme.onSurface : "black"
@@ -44,7 +45,7 @@ Rectangle {
         objectName: "transcriptArea"
         anchors.fill: parent
         anchors.margins: 10
-        visible: area.content === "transcriptArea"
+        visible: area.content === HomePageViewModel.WaveformContent.TranscriptArea
         page: area.page
         theme: area.theme
         text: area.page.transcribedText
@@ -54,7 +55,7 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 6
         anchors.rightMargin: 10
-        visible: area.content === "transcriptLine"
+        visible: area.content === HomePageViewModel.WaveformContent.TranscriptLine
         spacing: 4
         TranscriptCopyButton {
             objectName: "transcriptCopyButton"
@@ -80,7 +81,7 @@ Rectangle {
     Row {
         objectName: "transcribing"
         anchors.centerIn: parent
-        visible: area.content === "transcribing"
+        visible: area.content === HomePageViewModel.WaveformContent.Transcribing
         spacing: 8
         BusyIndicator {
             width: 16

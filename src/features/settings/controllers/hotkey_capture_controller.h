@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
 
@@ -13,15 +14,21 @@
 // the captured hotkey (hotkeyCaptured) and shows the notices.
 class HotkeyCaptureController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool capturing READ capturing NOTIFY changed)
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the control's owner")
+    Q_PROPERTY(State state READ state NOTIFY changed)
     Q_PROPERTY(QString hotkey READ hotkey WRITE setHotkey NOTIFY changed)
     Q_PROPERTY(QString hotkeyDisplay READ hotkeyDisplay NOTIFY changed)
     Q_PROPERTY(QString capturedDisplay READ capturedDisplay NOTIFY changed)
     Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
 
 public:
+    enum class State { Idle, Capturing };
+    Q_ENUM(State)
+
     explicit HotkeyCaptureController(QObject *parent = nullptr);
 
+    State state() const { return m_capturing ? State::Capturing : State::Idle; }
     bool capturing() const { return m_capturing; }
     // The hotkey currently in force (the settings' hotkey), shown while idle.
     const QString &hotkey() const { return m_hotkey; }

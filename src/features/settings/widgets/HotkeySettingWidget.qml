@@ -2,18 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Settings
 
 // The hotkey capture control: click, then press the new combination. All
 // decisions are the controller's (HotkeyCaptureController); this only
 // forwards key events and shows its texts.
 Item {
     id: root
-    property QtObject controller: null
+    required property HotkeyCaptureController controller
 
     implicitWidth: 320
     implicitHeight: column.implicitHeight
 
-    readonly property bool capturing: controller ? controller.capturing : false
+    readonly property bool capturing: controller ? controller.state === HotkeyCaptureController.Capturing : false
 
     onCapturingChanged: {
         if (capturing)

@@ -4,12 +4,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 // What this desktop session allows, for the interface to explain: without an
 // X11 connection (Wayland) there are no global hotkeys and no automatic paste,
 // and transcripts go to the clipboard.
 class DesktopSupport : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for its window")
     Q_PROPERTY(bool globalHotkeysAvailable READ globalHotkeysAvailable NOTIFY changed)
     Q_PROPERTY(bool automaticPasteAvailable READ automaticPasteAvailable NOTIFY changed)
     Q_PROPERTY(QString limitation READ limitation NOTIFY changed)

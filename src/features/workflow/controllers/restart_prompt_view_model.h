@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
 
@@ -12,6 +13,8 @@
 // restart). "Later" acknowledges; "Quit & Reopen" asks the host to relaunch.
 class RestartPromptViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for its window")
     Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
     Q_PROPERTY(bool restarting READ restarting NOTIFY restartingChanged)
 

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Workflow
 
 // Offered once the paste permission has been granted while the application
 // runs: pasting starts working after a restart. Shown and hidden by the
 // prompt's state (RestartPromptViewModel), never by a click outside.
 Dialog {
     id: dialog
-    property QtObject prompt: null
+    required property RestartPromptViewModel prompt
 
     objectName: "restartRequiredDialog"
     modal: true

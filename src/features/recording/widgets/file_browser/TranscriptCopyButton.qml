@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quillet.Recording
 import Quillet.Shared
 
 // Puts the given text on the clipboard; shows a check mark for 2 seconds after.
 ToolButton {
     id: button
-    required property QtObject page
+    required property HomePageViewModel page
     property string copyText: ""
     property color iconColor: Material.foreground
     property bool copied: false

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillet.Recording
+import Quillet.Shared
 
 // The last transcript in full: a title with a copy button, then the text,
 // selectable and scrolling.
 ColumnLayout {
     id: area
-    required property QtObject page
-    required property QtObject theme
+    required property HomePageViewModel page
+    required property ThemeViewModel theme
     property string text: ""
     spacing: 4
 
