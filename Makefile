@@ -43,10 +43,12 @@ clean:
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in its own folder. Debug keeps Qt's own container checks on; -O1 keeps the
 # timed tests within their limits. Any report fails the test that triggered it.
+# Leak checking is off: what it finds at exit is memory that libdbus, Mesa's GL
+# drivers (unloaded by then, so their frames have no names), Qt's thread pool
+# and whisper.cpp after a failed model load keep, not ours.
 ASAN_BUILD_DIR ?= build-asan
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: asan tidy
 
