@@ -35,7 +35,32 @@ bench: build
 	./tools/bench/run_benchmarks.sh $(BUILD_DIR)
 
 format:
-	find src tests tools native -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	./tools/check_format.sh --fix
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in its own folder. Debug keeps Qt's own container checks on; -O1 keeps the
+# timed tests within their limits. Any report fails the test that triggered it.
+# Leak checking is off: what it finds at exit is memory that libdbus, Mesa's GL
+# drivers (unloaded by then, so their frames have no names), Qt's thread pool
+# and whisper.cpp after a failed model load keep, not ours.
+ASAN_BUILD_DIR ?= build-asan
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: asan tidy
+
+$(ASAN_BUILD_DIR)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS)
+
+asan: deps $(ASAN_BUILD_DIR)/build.ninja
+	cmake --build $(ASAN_BUILD_DIR)
+	$(SANITIZER_ENV) ./tests/harness/run_with_servers.sh $(ASAN_BUILD_DIR) \
+		ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure --timeout 300 -E '^check_format$$' $(CTEST_ARGS)
+
+# clang-tidy over src with the checks in .clang-tidy; not part of `make test`.
+tidy: build
+	run-clang-tidy-14 -quiet -j $$(nproc) -p $(BUILD_DIR) '^$(CURDIR)/src/'

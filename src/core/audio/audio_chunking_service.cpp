@@ -33,8 +33,10 @@ AudioChunk AudioChunkSequence::chunkAt(int index) const
 
     AudioChunk chunk;
     chunk.samples.resize(end - start);
-    qFromLittleEndian<qint16>(m_audio.constData() + start * qsizetype(sizeof(qint16)), end - start,
-                              chunk.samples.data());
+    // An empty chunk has no buffer, and the copy must not be given a null one.
+    if (end > start)
+        qFromLittleEndian<qint16>(m_audio.constData() + start * qsizetype(sizeof(qint16)), end - start,
+                                  chunk.samples.data());
     chunk.index = index;
     chunk.startTime = offsetTime(start, m_config.sampleRate);
     chunk.endTime = offsetTime(end, m_config.sampleRate);

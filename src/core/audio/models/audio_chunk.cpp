@@ -5,7 +5,9 @@
 QByteArray AudioChunk::toBytes() const
 {
     QByteArray bytes(samples.size() * qsizetype(sizeof(qint16)), Qt::Uninitialized);
-    qToLittleEndian<qint16>(samples.constData(), samples.size(), bytes.data());
+    // An empty chunk has no buffer, and the copy must not be given a null one.
+    if (!samples.isEmpty())
+        qToLittleEndian<qint16>(samples.constData(), samples.size(), bytes.data());
     return bytes;
 }
 
