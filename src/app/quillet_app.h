@@ -29,8 +29,8 @@ class QuilletApp : public QObject {
 
 public:
     // Builds the registry and the view models; nothing starts before start().
-    QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> preferences,
-               DesktopService &desktop, QObject *parent = nullptr);
+    QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> preferences, DesktopService &desktop,
+               QObject *parent = nullptr);
     ~QuilletApp() override;
 
     // The main window's required properties.

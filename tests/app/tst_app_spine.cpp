@@ -18,8 +18,8 @@
 #include "shared/providers/window_providers.h"
 #include "shared/utils/async_delay.h"
 #include "support/await_task.h"
-#include "support/held_whisper.h"
 #include "support/fake_host.h"
+#include "support/held_whisper.h"
 #include "support/log_capture.h"
 
 #include <QCoroTimer>
@@ -476,7 +476,8 @@ void TestAppSpine::quitEndsARecognitionInsteadOfWaitingForIt()
     whisper->held = true; // a long recognition: it would take seconds
     Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences),
                        overrideWith<std::shared_ptr<WhisperService>>(
-                           whisperServiceProvider, [whisper](Ref &) -> std::shared_ptr<WhisperService> { return whisper; })});
+                           whisperServiceProvider,
+                           [whisper](Ref &) -> std::shared_ptr<WhisperService> { return whisper; })});
     registry.read(whisperServiceProvider);
     FakeWindowControl window;
     ChannelMessenger interWindow;

@@ -11,8 +11,8 @@
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "shared/widgets/level_history_painter.h"
-#include "support/model_catalog_file.h"
 #include "support/await_task.h"
+#include "support/model_catalog_file.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -49,7 +49,9 @@ int differingPixels(const QImage &a, const QImage &b)
         for (int x = 0; x < a.width(); ++x) {
             const QColor p = a.pixelColor(x, y);
             const QColor q = b.pixelColor(x, y);
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 30)
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                    std::abs(p.blue() - q.blue()) >
+                30)
                 ++count;
         }
     }
@@ -75,7 +77,8 @@ int distinctColours(const QImage &image)
 
 bool near(const QColor &a, const QColor &b)
 {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <=
+           12;
 }
 
 } // namespace
@@ -197,9 +200,9 @@ void TestHomePageWindow::looksRightInEveryForm()
 
     QTest::qWait(100);
     const QImage shot = m_window->grabWindow();
-    QVERIFY(shot.save(artifactPath(QStringLiteral("home-%1-%2.png")
-                                       .arg(theme, expanded ? QStringLiteral("expanded")
-                                                            : QStringLiteral("collapsed")))));
+    QVERIFY(shot.save(
+        artifactPath(QStringLiteral("home-%1-%2.png")
+                         .arg(theme, expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed")))));
     QCOMPARE(shot.size(), m_window->size() * m_window->devicePixelRatio());
     QVERIFY2(distinctColours(shot) > 8, "the window is not blank");
     // The background is the scheme's surface, the button stands out from it.
@@ -221,7 +224,8 @@ void TestHomePageWindow::shortWindowKeepsTheStripWhenExpanded()
     QTRY_VERIFY(!item(m_window, "dropZonePlaceholder")->isVisible());
     QVERIFY(!item(m_window, "fileBrowserPlaceholder")->isVisible());
     QVERIFY(page()->expanded());
-    QCOMPARE(item(m_window, "expandToggle")->property("tooltip").toString(), QStringLiteral("Collapse window"));
+    QCOMPARE(item(m_window, "expandToggle")->property("tooltip").toString(),
+             QStringLiteral("Collapse window"));
     setExpanded(false);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
 }
@@ -235,7 +239,8 @@ void TestHomePageWindow::infoDialogClosesByItselfOrByAClickOutside()
 
     emit page()->infoMessageShown(QStringLiteral("Permission granted"));
     QTRY_VERIFY(dialog->property("opened").toBool());
-    QCOMPARE(item(m_window, "infoMessageText")->property("text").toString(), QStringLiteral("Permission granted"));
+    QCOMPARE(item(m_window, "infoMessageText")->property("text").toString(),
+             QStringLiteral("Permission granted"));
     QVERIFY(dialog->property("width").toDouble() <= 300);
     QTest::qWait(300); // the opening transition
     m_window->grabWindow().save(artifactPath(QStringLiteral("home-info-dialog.png")));
@@ -319,7 +324,8 @@ void TestHomePageWindow::dictationMovesTheWaveforms()
     QCOMPARE(item(m_window, "primaryButtonLabel")->property("text").toString(), QStringLiteral("Stop"));
     // The disabled button still says why when the pointer rests on it.
     QQuickItem *settings = item(m_window, "settingsButton");
-    QTest::mouseMove(m_window, settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2)).toPoint());
+    QTest::mouseMove(m_window,
+                     settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2)).toPoint());
     QTRY_VERIFY(settings->property("tooltipShown").toBool());
     QTest::mouseMove(m_window, QPoint(4, 4));
 

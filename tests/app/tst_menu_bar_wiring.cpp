@@ -10,9 +10,9 @@
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "shared/providers/app_providers.h"
-#include "support/test_doubles.h"
 #include "support/await_task.h"
 #include "support/scripted_microphone.h"
+#include "support/test_doubles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

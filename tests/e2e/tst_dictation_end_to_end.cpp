@@ -41,8 +41,10 @@ void TestDictationEndToEnd::dictation_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("text"); // empty: nothing heard
-    QTest::newRow("speech becomes text") << "ggml-test-chain.bin" << "hello world";
-    QTest::newRow("nothing heard") << "ggml-test-empty.bin" << "";
+    QTest::newRow("speech becomes text") << "ggml-test-chain.bin"
+                                         << "hello world";
+    QTest::newRow("nothing heard") << "ggml-test-empty.bin"
+                                   << "";
 }
 
 void TestDictationEndToEnd::dictation()
@@ -56,7 +58,8 @@ void TestDictationEndToEnd::dictation()
     TextTarget target(QStringLiteral(PASTE_TARGET));
     const QString window = target.start();
     QVERIFY(!window.isEmpty());
-    QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+    QVERIFY(runProgram(QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
     QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
 
     QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
@@ -71,7 +74,8 @@ void TestDictationEndToEnd::dictation()
         QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + text.toUtf8()); }, 60000),
                  qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
         QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 1);
-        const QStringList transcripts = app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt"));
+        const QStringList transcripts =
+            app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt"));
         QCOMPARE(transcripts.size(), 1);
         QFile transcript(app.home(QStringLiteral("Quillet/Transcriptions/Live/") + transcripts.first()));
         QVERIFY(transcript.open(QIODevice::ReadOnly));
@@ -79,12 +83,14 @@ void TestDictationEndToEnd::dictation()
         QVERIFY2(content.contains(QStringLiteral("Type: Live Recording")), qPrintable(content));
         QVERIFY2(content.trimmed().endsWith(text), qPrintable(content));
     } else {
-        QVERIFY2(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Deleted empty recording file: ")); }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Deleted empty recording file: ")); },
+                                 60000),
                  qPrintable(app.log().right(3000)));
         QTest::qWait(500);
         QCOMPARE(target.textChanges(), 0);
         QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("*.wav")), QStringList());
-        QCOMPARE(app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt")), QStringList());
+        QCOMPARE(app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt")),
+                 QStringList());
     }
     QVERIFY(QTest::qWaitFor([&] { return app.trayStatuses().endsWith(QStringLiteral("idle")); }, 10000));
     const QStringList statuses = app.trayStatuses();

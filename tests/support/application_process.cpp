@@ -17,8 +17,9 @@ bool runProgram(const QString &program, const QStringList &arguments, QString *e
     const bool finished = process.waitForFinished(60000);
     const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!ok && error)
-        *error = program + (finished ? QStringLiteral(": ") + QString::fromUtf8(process.readAllStandardError())
-                                     : QStringLiteral(" hangs"));
+        *error =
+            program + (finished ? QStringLiteral(": ") + QString::fromUtf8(process.readAllStandardError())
+                                : QStringLiteral(" hangs"));
     return ok;
 }
 

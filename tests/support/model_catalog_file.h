@@ -33,7 +33,8 @@ inline bool writeModelCatalog(const QString &catalogPath, const QString &modelFi
 // nothing to fetch.
 inline bool installChainModelAsBase(const QString &catalogFolder)
 {
-    const QString source = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    const QString source =
+        qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
     const QString models = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
     const QString catalog = catalogFolder + QStringLiteral("/catalog.json");
     if (!QDir().mkpath(models) || !QFile::copy(source, models + QStringLiteral("/ggml-base.bin")) ||

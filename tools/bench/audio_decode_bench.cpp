@@ -39,9 +39,10 @@ QCoro::Task<int> run(AudioFileService &service, QString path)
         const qint64 elapsed = clock.elapsed();
         std::printf("%-28s %6.1f s of audio (%s, %d Hz, %d ch) -> %lld bytes of 16 kHz mono in %lld ms; "
                     "peak RSS %.0f MiB (%.0f MiB before)\n",
-                    qPrintable(QFileInfo(path).fileName()), result.durationSeconds(), qPrintable(result.format),
-                    result.originalSampleRate, result.originalChannels, static_cast<long long>(result.pcmData.size()),
-                    static_cast<long long>(elapsed), peakResidentMiB(), before);
+                    qPrintable(QFileInfo(path).fileName()), result.durationSeconds(),
+                    qPrintable(result.format), result.originalSampleRate, result.originalChannels,
+                    static_cast<long long>(result.pcmData.size()), static_cast<long long>(elapsed),
+                    peakResidentMiB(), before);
         co_return 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "failed: %s\n", error.what());

@@ -51,32 +51,35 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 4)
-        return fail(QStringLiteral("usage: bench_dictation_latency <quillet> <paste_target> <model.bin> [runs]"));
+        return fail(
+            QStringLiteral("usage: bench_dictation_latency <quillet> <paste_target> <model.bin> [runs]"));
     const QString model = QString::fromLocal8Bit(argv[3]);
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
 
     QTemporaryDir scratch;
     const QString tone = scratch.filePath(QStringLiteral("ten-seconds.wav"));
-    if (!runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
-                                            QStringLiteral("-c"), QStringLiteral("1"), tone, QStringLiteral("synth"),
-                                            QStringLiteral("10"), QStringLiteral("sine"), QStringLiteral("220"),
-                                            QStringLiteral("vol"), QStringLiteral("0.3")}))
+    if (!runProgram(QStringLiteral("sox"),
+                    {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                     QStringLiteral("-c"), QStringLiteral("1"), tone, QStringLiteral("synth"),
+                     QStringLiteral("10"), QStringLiteral("sine"), QStringLiteral("220"),
+                     QStringLiteral("vol"), QStringLiteral("0.3")}))
         return fail(QStringLiteral("sox could not make the audio"));
 
     // English both here and in the bare runs: language detection is whisper.cpp's own work.
-    ApplicationProcess quillet(QString::fromLocal8Bit(argv[1]), hotkey, QJsonObject{{"selectedLanguage", "en"}});
+    ApplicationProcess quillet(QString::fromLocal8Bit(argv[1]), hotkey,
+                               QJsonObject{{"selectedLanguage", "en"}});
     if (!quillet.start(model) || !quillet.waitUntilReady(180000))
         return fail(QStringLiteral("the application did not get ready:\n") + quillet.log().right(2000));
     TextTarget target(QString::fromLocal8Bit(argv[2]));
     const QString window = target.start();
-    if (window.isEmpty() ||
-        !runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}))
+    if (window.isEmpty() || !runProgram(QStringLiteral("xdotool"),
+                                        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}))
         return fail(QStringLiteral("no target window"));
 
     whisper_log_set(BareWhisper::silentLog, nullptr);
     ggml_backend_load_all();
-    whisper_context *bare = whisper_init_from_file_with_params(model.toUtf8().constData(),
-                                                               whisper_context_default_params());
+    whisper_context *bare =
+        whisper_init_from_file_with_params(model.toUtf8().constData(), whisper_context_default_params());
     if (!bare)
         return fail(QStringLiteral("cannot load the model"));
 
@@ -85,9 +88,10 @@ int main(int argc, char **argv)
     std::vector<double> bareTimes;
     for (int i = 0; i < runs; ++i) {
         const qsizetype recordingsBefore = quillet.trayStatuses().count(QStringLiteral("recording"));
-        if (!press() || !QTest::qWaitFor([&] {
-                return quillet.trayStatuses().count(QStringLiteral("recording")) > recordingsBefore;
-            }, 20000))
+        if (!press() ||
+            !QTest::qWaitFor(
+                [&] { return quillet.trayStatuses().count(QStringLiteral("recording")) > recordingsBefore; },
+                20000))
             return fail(QStringLiteral("the dictation did not start"));
         if (!runProgram(QStringLiteral("paplay"),
                         {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), tone}))
@@ -100,9 +104,12 @@ int main(int argc, char **argv)
         latencies.push_back(double(clock.nsecsElapsed()) / 1e6);
         QTest::qWait(500); // back to idle
 
-        const QStringList recordings = quillet.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav"));
+        const QStringList recordings =
+            quillet.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav"));
         const std::vector<float> samples =
-            recordings.isEmpty() ? std::vector<float>() : samplesOf(quillet.home(QStringLiteral("Quillet/Live/") + recordings.last()));
+            recordings.isEmpty()
+                ? std::vector<float>()
+                : samplesOf(quillet.home(QStringLiteral("Quillet/Live/") + recordings.last()));
         if (samples.empty())
             return fail(QStringLiteral("the recording was not kept"));
         bareTimes.push_back(BareWhisper::run(bare, samples));

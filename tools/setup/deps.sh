@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config python3
+  cmake ninja-build g++ pkg-config python3 clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-multimedia-dev
   qt6-tools-dev-tools libgl-dev qcoro-qt6-dev
   libsqlite3-dev libqt6sql6-sqlite libsndfile1-dev libsoxr-dev libpulse-dev

@@ -133,9 +133,11 @@ std::optional<WorkerError> decodeMono(const QByteArray &bytes, int bits, bool is
     };
     if (isFloat) {
         if (bits == 32)
-            mono = mixDown(count, channels, [&](qsizetype i) { return real(qFromLittleEndian<float>(p + i * 4)); });
+            mono = mixDown(count, channels,
+                           [&](qsizetype i) { return real(qFromLittleEndian<float>(p + i * 4)); });
         else if (bits == 64)
-            mono = mixDown(count, channels, [&](qsizetype i) { return real(qFromLittleEndian<double>(p + i * 8)); });
+            mono = mixDown(count, channels,
+                           [&](qsizetype i) { return real(qFromLittleEndian<double>(p + i * 8)); });
         else
             return WorkerError{AudioFileErrorType::unsupportedFormat,
                                QStringLiteral("Unsupported float bit depth: %1").arg(bits)};
@@ -146,7 +148,8 @@ std::optional<WorkerError> decodeMono(const QByteArray &bytes, int bits, bool is
         mono = mixDown(count, channels, [&](qsizetype i) { return (qint32(p[i]) - 128) * 256; });
         break;
     case 16:
-        mono = mixDown(count, channels, [&](qsizetype i) { return qint32(qFromLittleEndian<qint16>(p + i * 2)); });
+        mono = mixDown(count, channels,
+                       [&](qsizetype i) { return qint32(qFromLittleEndian<qint16>(p + i * 2)); });
         break;
     case 24:
         mono = mixDown(count, channels, [&](qsizetype i) {
@@ -156,7 +159,8 @@ std::optional<WorkerError> decodeMono(const QByteArray &bytes, int bits, bool is
         });
         break;
     case 32:
-        mono = mixDown(count, channels, [&](qsizetype i) { return qFromLittleEndian<qint32>(p + i * 4) >> 16; });
+        mono =
+            mixDown(count, channels, [&](qsizetype i) { return qFromLittleEndian<qint32>(p + i * 4) >> 16; });
         break;
     default:
         return WorkerError{AudioFileErrorType::unsupportedFormat,
@@ -188,7 +192,8 @@ std::optional<WorkerError> resample(std::vector<qint16> &samples, int rate)
         const qint16 *input = length ? samples.data() + consumed : nullptr; // none: flush the tail
         size_t used = 0;
         size_t produced = 0;
-        error = soxr_process(resampler, input, length, &used, out.data() + done, out.size() - done, &produced);
+        error =
+            soxr_process(resampler, input, length, &used, out.data() + done, out.size() - done, &produced);
         consumed += used;
         done += produced;
         if (produced == 0 && (!input || used == 0))

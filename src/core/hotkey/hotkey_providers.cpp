@@ -5,8 +5,7 @@
 #include "shared/utils/app_logger.h"
 
 const Provider<std::shared_ptr<HotkeyManager>> hotkeyManagerProvider{
-    "hotkeyManagerProvider",
-    [](Ref &ref) -> std::shared_ptr<HotkeyManager> {
+    "hotkeyManagerProvider", [](Ref &ref) -> std::shared_ptr<HotkeyManager> {
         auto manager = std::make_shared<HotkeyManagerMacOS>(*ref.watch(channelMessengerProvider));
         // Its users only release their own hotkey; the grab ends with the entry.
         ref.onDispose([manager] {

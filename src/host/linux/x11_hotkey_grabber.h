@@ -14,7 +14,9 @@ struct xcb_connection_t;
 // NumLock so that those locks do not disable it. Presses arrive through a
 // native event filter; holding the key fires once (detectable auto-repeat
 // turns the server's release/press pairs into presses we can recognise).
-class X11HotkeyGrabber : public QObject, public QAbstractNativeEventFilter {
+class X11HotkeyGrabber
+    : public QObject
+    , public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:

@@ -12,13 +12,16 @@ namespace X11KeyNames {
 namespace {
 
 constexpr std::pair<const char *, std::uint16_t> modifierTable[] = {
-    {"cmd", XCB_MOD_MASK_4},        {"command", XCB_MOD_MASK_4}, {"ctrl", XCB_MOD_MASK_CONTROL},
-    {"control", XCB_MOD_MASK_CONTROL}, {"option", XCB_MOD_MASK_1}, {"opt", XCB_MOD_MASK_1},
-    {"alt", XCB_MOD_MASK_1},        {"shift", XCB_MOD_MASK_SHIFT},
+    {"cmd", XCB_MOD_MASK_4},           {"command", XCB_MOD_MASK_4},   {"ctrl", XCB_MOD_MASK_CONTROL},
+    {"control", XCB_MOD_MASK_CONTROL}, {"option", XCB_MOD_MASK_1},    {"opt", XCB_MOD_MASK_1},
+    {"alt", XCB_MOD_MASK_1},           {"shift", XCB_MOD_MASK_SHIFT},
 };
 
 constexpr std::pair<const char *, std::uint32_t> namedKeyTable[] = {
-    {"space", XK_space}, {"return", XK_Return}, {"tab", XK_Tab}, {"delete", XK_BackSpace},
+    {"space", XK_space},
+    {"return", XK_Return},
+    {"tab", XK_Tab},
+    {"delete", XK_BackSpace},
 };
 
 } // namespace

@@ -22,7 +22,9 @@ void HotkeyManagerMacOS::_startListening()
 {
     m_subscription = m_events.receiveBroadcastStream(
         this, [this](const QVariant &event) { _onEvent(event); },
-        [](const PlatformException &error) { AppLogger::error(QStringLiteral("Hotkey event stream error"), error); });
+        [](const PlatformException &error) {
+            AppLogger::error(QStringLiteral("Hotkey event stream error"), error);
+        });
     m_listening = true;
 }
 
@@ -49,7 +51,8 @@ QCoro::Task<bool> HotkeyManagerMacOS::registerHotkey(QString hotkey, PressCallba
         QCoro::Task<bool> registering = _register(hotkey, std::move(onPressed));
         co_return co_await registering;
     } catch (const PlatformException &platform) {
-        failure.emplace(QStringLiteral("Failed to register hotkey: ") + platform.message(), platform.toString());
+        failure.emplace(QStringLiteral("Failed to register hotkey: ") + platform.message(),
+                        platform.toString());
     } catch (...) {
         failure.emplace(QStringLiteral("Failed to register hotkey"), describeError(std::current_exception()));
     }
@@ -93,7 +96,8 @@ QCoro::Task<bool> HotkeyManagerMacOS::unregisterHotkey(QString hotkey)
         const QVariant reply = co_await calling;
         unregistered = reply.metaType().id() == QMetaType::Bool && reply.toBool();
     } catch (const PlatformException &platform) {
-        failure.emplace(QStringLiteral("Failed to unregister hotkey: ") + platform.message(), platform.toString());
+        failure.emplace(QStringLiteral("Failed to unregister hotkey: ") + platform.message(),
+                        platform.toString());
     }
     if (failure)
         throw *failure;

@@ -10,7 +10,9 @@
 
 // HotkeyManager over the host's hotkey channel and its press events (see
 // HotkeyChannel).
-class HotkeyManagerMacOS : public QObject, public HotkeyManager {
+class HotkeyManagerMacOS
+    : public QObject
+    , public HotkeyManager {
     Q_OBJECT
 
 public:

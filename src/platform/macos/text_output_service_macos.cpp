@@ -47,8 +47,8 @@ QCoro::Task<bool> TextOutputServiceMacOS::pasteText(QString text)
         permissionFailure = describeError(std::current_exception());
     }
     if (!permitted) {
-        const QString failure =
-            permissionFailure.value_or(QStringLiteral("Accessibility permissions required for paste simulation"));
+        const QString failure = permissionFailure.value_or(
+            QStringLiteral("Accessibility permissions required for paste simulation"));
         AppLogger::warning(failure);
         QCoro::Task<bool> copying = _fallBackToClipboard(text, failure, std::nullopt);
         co_return co_await copying;
@@ -69,7 +69,8 @@ QCoro::Task<bool> TextOutputServiceMacOS::pasteText(QString text)
             if (platform.code() == QLatin1String(TextOutputChannel::ErrorCode::permissionDenied)) {
                 fallbackCause = platform.toString();
             } else {
-                AppLogger::warning(QStringLiteral("Paste attempt %1 failed: %2").arg(attempt).arg(platform.message()));
+                AppLogger::warning(
+                    QStringLiteral("Paste attempt %1 failed: %2").arg(attempt).arg(platform.message()));
                 if (!firstPlatformError)
                     firstPlatformError = platform;
                 retryAfterPause = true;
@@ -94,8 +95,9 @@ QCoro::Task<bool> TextOutputServiceMacOS::pasteText(QString text)
     co_return co_await copying;
 }
 
-QCoro::Task<bool> TextOutputServiceMacOS::_fallBackToClipboard(QString text, QString firstFailure,
-                                                               std::optional<PlatformException> platformFailure)
+QCoro::Task<bool>
+TextOutputServiceMacOS::_fallBackToClipboard(QString text, QString firstFailure,
+                                             std::optional<PlatformException> platformFailure)
 {
     std::optional<TextOutputException> failure;
     bool copied = false;
@@ -103,7 +105,8 @@ QCoro::Task<bool> TextOutputServiceMacOS::_fallBackToClipboard(QString text, QSt
         QCoro::Task<bool> copying = copyToClipboard(text);
         copied = co_await copying;
     } catch (...) {
-        AppLogger::error(QStringLiteral("Clipboard fallback failed"), describeError(std::current_exception()));
+        AppLogger::error(QStringLiteral("Clipboard fallback failed"),
+                         describeError(std::current_exception()));
         if (platformFailure)
             failure.emplace(QStringLiteral("Failed to paste text: ") + platformFailure->message(),
                             platformFailure->toString());
@@ -127,9 +130,11 @@ QCoro::Task<bool> TextOutputServiceMacOS::copyToClipboard(QString text)
         if (reply.metaType().id() != QMetaType::Bool || !reply.toBool())
             throw AppException(QStringLiteral("Failed to copy text to clipboard"));
     } catch (const PlatformException &platform) {
-        failure.emplace(QStringLiteral("Failed to copy to clipboard: ") + platform.message(), platform.toString());
+        failure.emplace(QStringLiteral("Failed to copy to clipboard: ") + platform.message(),
+                        platform.toString());
     } catch (...) {
-        failure.emplace(QStringLiteral("Failed to copy to clipboard"), describeError(std::current_exception()));
+        failure.emplace(QStringLiteral("Failed to copy to clipboard"),
+                        describeError(std::current_exception()));
     }
     if (failure)
         throw *failure;

@@ -56,8 +56,8 @@ Rgb linearRgbOf(double lightness, double chroma, double hue)
 bool inGamut(const Rgb &rgb)
 {
     constexpr double slack = 1e-4;
-    return rgb.r >= -slack && rgb.r <= 1 + slack && rgb.g >= -slack && rgb.g <= 1 + slack && rgb.b >= -slack
-           && rgb.b <= 1 + slack;
+    return rgb.r >= -slack && rgb.r <= 1 + slack && rgb.g >= -slack && rgb.g <= 1 + slack &&
+           rgb.b >= -slack && rgb.b <= 1 + slack;
 }
 
 QColor colorOf(const Rgb &rgb)

@@ -253,7 +253,8 @@ void TestUserDictionary::changesAreStoredAndReadBack()
     }
 
     const QString stored = storedText();
-    QVERIFY2(!stored.contains(QLatin1Char('\n')) && !stored.contains(QStringLiteral(": ")), qPrintable(stored));
+    QVERIFY2(!stored.contains(QLatin1Char('\n')) && !stored.contains(QStringLiteral(": ")),
+             qPrintable(stored));
     static const QRegularExpression storedTime(
         QStringLiteral(R"("createdAt":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}")"));
     QCOMPARE(stored.count(storedTime), 3);

@@ -119,13 +119,14 @@ void TestHomePage::waveformContentTable_data()
     // The box keeps the transcript's height; the oscilloscope stays 60 high in it.
     QTest::addRow("recording beats a finished transcript")
         << R::recording << T::completed << true << true << W::oscilloscope << 200.0;
-    QTest::addRow("processing") << R::processing << T::transcribing << false << false << W::levelHistory << 60.0;
-    QTest::addRow("finished, expanded") << R::completed << T::completed << true << true << W::transcriptArea
-                                        << 200.0;
-    QTest::addRow("finished, collapsed") << R::completed << T::completed << true << false
-                                         << W::transcriptLine << 60.0;
-    QTest::addRow("finished with no text") << R::idle << T::completed << false << true << W::levelHistory
-                                           << 60.0;
+    QTest::addRow("processing") << R::processing << T::transcribing << false << false << W::levelHistory
+                                << 60.0;
+    QTest::addRow("finished, expanded")
+        << R::completed << T::completed << true << true << W::transcriptArea << 200.0;
+    QTest::addRow("finished, collapsed")
+        << R::completed << T::completed << true << false << W::transcriptLine << 60.0;
+    QTest::addRow("finished with no text")
+        << R::idle << T::completed << false << true << W::levelHistory << 60.0;
     QTest::addRow("transcribing") << R::completed << T::transcribing << false << false << W::transcribing
                                   << 60.0;
     QTest::addRow("idle") << R::idle << T::idle << false << false << W::levelHistory << 60.0;
@@ -179,13 +180,13 @@ void TestHomePage::controlBar_data()
                                    << true;
     QTest::addRow("idle, not yet known") << R::idle << false << unknown << P::grantMicrophone << true;
     QTest::addRow("recording") << R::recording << false << std::optional<bool>(true) << P::stop << false;
-    QTest::addRow("processing: no button") << R::processing << false << std::optional<bool>(true) << P::none
-                                           << false;
-    QTest::addRow("completed: start again") << R::completed << false << std::optional<bool>(true) << P::start
-                                            << true;
+    QTest::addRow("processing: no button")
+        << R::processing << false << std::optional<bool>(true) << P::none << false;
+    QTest::addRow("completed: start again")
+        << R::completed << false << std::optional<bool>(true) << P::start << true;
     QTest::addRow("upload running") << R::idle << true << std::optional<bool>(true) << P::none << false;
-    QTest::addRow("upload running, no permission") << R::completed << true << std::optional<bool>(false)
-                                                   << P::none << false;
+    QTest::addRow("upload running, no permission")
+        << R::completed << true << std::optional<bool>(false) << P::none << false;
 }
 
 void TestHomePage::controlBar()
@@ -202,7 +203,8 @@ void TestHomePage::controlBar()
         QCOMPARE(bar.settingsTooltip, settingsEnabled ? QStringLiteral("Settings")
                                                       : QStringLiteral("Settings disabled during recording"));
         QCOMPARE(bar.showsUploadProgress, uploadBusy);
-        QCOMPARE(bar.expandTooltip, expanded ? QStringLiteral("Collapse window") : QStringLiteral("Expand window"));
+        QCOMPARE(bar.expandTooltip,
+                 expanded ? QStringLiteral("Collapse window") : QStringLiteral("Expand window"));
     }
 }
 
@@ -219,7 +221,10 @@ struct PageFixture {
             overrideWithValue(sharedPreferencesProvider, loadPreferences()),
             overrideWithValue<std::shared_ptr<AudioRecorder>>(audioRecorderProvider, microphone)});
     }
-    std::shared_ptr<RecordingNotifier> recording() { return registry->read(recordingNotifierProvider.notifier); }
+    std::shared_ptr<RecordingNotifier> recording()
+    {
+        return registry->read(recordingNotifierProvider.notifier);
+    }
 };
 
 void TestHomePage::pageFollowsTheRecording()
@@ -350,8 +355,7 @@ void TestHomePage::grantMicAsksThenQueriesThePermissionAgain()
     // A dictation without the microphone shows the holder's error for the banner.
     QVERIFY(page.errorMessage().isEmpty());
     awaitTask(fixture.recording()->startRecording());
-    QVERIFY2(page.errorMessage().startsWith(QStringLiteral("Microphone")),
-             qPrintable(page.errorMessage()));
+    QVERIFY2(page.errorMessage().startsWith(QStringLiteral("Microphone")), qPrintable(page.errorMessage()));
     QCOMPARE(fixture.microphone->requests, 2);
 
     fixture.microphone->permissionAfterRequest = QStringLiteral("authorized");

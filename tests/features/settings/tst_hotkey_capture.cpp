@@ -22,11 +22,21 @@ struct Step {
 QList<Step> steps(const QString &script)
 {
     static const QHash<QString, std::pair<int, QString>> keys = {
-        {"Shift", {Qt::Key_Shift, {}}},   {"Meta", {Qt::Key_Meta, {}}},       {"Super", {Qt::Key_Super_L, {}}},
-        {"Control", {Qt::Key_Control, {}}}, {"Alt", {Qt::Key_Alt, {}}},      {"Escape", {Qt::Key_Escape, {}}},
-        {"K", {Qt::Key_K, "k"}},          {"5", {Qt::Key_5, "5"}},            {"F5", {Qt::Key_F5, {}}},
-        {"Space", {Qt::Key_Space, " "}},  {"Return", {Qt::Key_Return, "\r"}}, {"Backspace", {Qt::Key_Backspace, {}}},
-        {"Tab", {Qt::Key_Tab, "\t"}},     {"Home", {Qt::Key_Home, {}}},       {"Ae", {Qt::Key_Adiaeresis, "ä"}},
+        {"Shift", {Qt::Key_Shift, {}}},
+        {"Meta", {Qt::Key_Meta, {}}},
+        {"Super", {Qt::Key_Super_L, {}}},
+        {"Control", {Qt::Key_Control, {}}},
+        {"Alt", {Qt::Key_Alt, {}}},
+        {"Escape", {Qt::Key_Escape, {}}},
+        {"K", {Qt::Key_K, "k"}},
+        {"5", {Qt::Key_5, "5"}},
+        {"F5", {Qt::Key_F5, {}}},
+        {"Space", {Qt::Key_Space, " "}},
+        {"Return", {Qt::Key_Return, "\r"}},
+        {"Backspace", {Qt::Key_Backspace, {}}},
+        {"Tab", {Qt::Key_Tab, "\t"}},
+        {"Home", {Qt::Key_Home, {}}},
+        {"Ae", {Qt::Key_Adiaeresis, "ä"}},
     };
     QList<Step> result;
     for (const QString &token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -54,17 +64,36 @@ void TestHotkeyCapture::sequences_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("captured"); // empty: nothing saved
     QTest::addColumn<QString>("notice");
-    QTest::newRow("shift released before cmd+k") << "+Shift -Shift +Meta +K" << "cmd+k" << "Hotkey updated to: ⌘ K";
-    QTest::newRow("no modifier") << "+K" << "" << "Hotkey must include at least one modifier";
-    QTest::newRow("escape cancels") << "+Alt +Escape +K" << "" << "Hotkey must include at least one modifier";
-    QTest::newRow("released option before 5") << "+Meta +Alt -Alt +5" << "cmd+5" << "Hotkey updated to: ⌘ 5";
-    QTest::newRow("written in grammar order") << "+Shift +Alt +Control +Super +F5" << "cmd+ctrl+option+shift+f5"
+    QTest::newRow("shift released before cmd+k") << "+Shift -Shift +Meta +K"
+                                                 << "cmd+k"
+                                                 << "Hotkey updated to: ⌘ K";
+    QTest::newRow("no modifier") << "+K"
+                                 << ""
+                                 << "Hotkey must include at least one modifier";
+    QTest::newRow("escape cancels") << "+Alt +Escape +K"
+                                    << ""
+                                    << "Hotkey must include at least one modifier";
+    QTest::newRow("released option before 5") << "+Meta +Alt -Alt +5"
+                                              << "cmd+5"
+                                              << "Hotkey updated to: ⌘ 5";
+    QTest::newRow("written in grammar order") << "+Shift +Alt +Control +Super +F5"
+                                              << "cmd+ctrl+option+shift+f5"
                                               << "Hotkey updated to: ⌘ ⌃ ⌥ ⇧ F5";
-    QTest::newRow("named keys: space") << "+Alt +Space" << "option+space" << "Hotkey updated to: ⌥ Space";
-    QTest::newRow("named keys: return") << "+Control +Return" << "ctrl+return" << "Hotkey updated to: ⌃ ↩";
-    QTest::newRow("named keys: tab") << "+Control +Tab" << "ctrl+tab" << "Hotkey updated to: ⌃ ⇥";
-    QTest::newRow("named keys: backspace") << "+Meta +Backspace" << "cmd+delete" << "Hotkey updated to: ⌘ ⌫";
-    QTest::newRow("keys no hotkey uses are ignored") << "+Alt +Home +Ae +K" << "option+k" << "Hotkey updated to: ⌥ K";
+    QTest::newRow("named keys: space") << "+Alt +Space"
+                                       << "option+space"
+                                       << "Hotkey updated to: ⌥ Space";
+    QTest::newRow("named keys: return") << "+Control +Return"
+                                        << "ctrl+return"
+                                        << "Hotkey updated to: ⌃ ↩";
+    QTest::newRow("named keys: tab") << "+Control +Tab"
+                                     << "ctrl+tab"
+                                     << "Hotkey updated to: ⌃ ⇥";
+    QTest::newRow("named keys: backspace") << "+Meta +Backspace"
+                                           << "cmd+delete"
+                                           << "Hotkey updated to: ⌘ ⌫";
+    QTest::newRow("keys no hotkey uses are ignored") << "+Alt +Home +Ae +K"
+                                                     << "option+k"
+                                                     << "Hotkey updated to: ⌥ K";
 }
 
 void TestHotkeyCapture::sequences()
@@ -103,7 +132,8 @@ void TestHotkeyCapture::capturedDisplay()
     QCOMPARE(controller.helpText(),
              QStringLiteral("Hotkey must include at least one modifier (⌘ ⌃ ⌥ ⇧) and a key."));
     controller.startCapture();
-    QCOMPARE(controller.helpText(), QStringLiteral("Press your desired hotkey combination. Press Escape to cancel."));
+    QCOMPARE(controller.helpText(),
+             QStringLiteral("Press your desired hotkey combination. Press Escape to cancel."));
     QCOMPARE(controller.capturedDisplay(), QStringLiteral("Press keys..."));
     controller.keyPressed(Qt::Key_Shift, {});
     controller.keyPressed(Qt::Key_Meta, {});

@@ -76,7 +76,8 @@ struct Fixture {
             corrected.append(domainId);
             return QString(text).replace(QStringLiteral("c a d"), QStringLiteral("CAD"));
         };
-        vocabulary.suggestDomain = [this]() -> QCoro::Task<std::optional<TranscriptionVocabulary::Suggestion>> {
+        vocabulary.suggestDomain =
+            [this]() -> QCoro::Task<std::optional<TranscriptionVocabulary::Suggestion>> {
             if (suggestionFails)
                 throw AppException(QStringLiteral("no window"));
             co_return suggestion;

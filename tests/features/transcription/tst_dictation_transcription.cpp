@@ -46,8 +46,10 @@ void TestDictationTranscription::spokenDictationBecomesText_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("text");
-    QTest::newRow("model that says a phrase") << "ggml-test-chain.bin" << "hello world";
-    QTest::newRow("model that hears nothing") << "ggml-test-empty.bin" << "";
+    QTest::newRow("model that says a phrase") << "ggml-test-chain.bin"
+                                              << "hello world";
+    QTest::newRow("model that hears nothing") << "ggml-test-empty.bin"
+                                              << "";
 }
 
 void TestDictationTranscription::spokenDictationBecomesText()
@@ -68,7 +70,8 @@ void TestDictationTranscription::spokenDictationBecomesText()
         std::make_shared<AudioFileServiceMacOS>(m_messenger), nullptr, microphone,
         [settings] { return settings; }, TranscriptionVocabulary{});
     double loudest = 0.0;
-    notifier->addListener([&](const TranscriptionState &state) { loudest = std::max(loudest, state.volumeLevel); });
+    notifier->addListener(
+        [&](const TranscriptionState &state) { loudest = std::max(loudest, state.volumeLevel); });
 
     awaitTask(notifier->startRecording());
     QProcess player;

@@ -53,8 +53,9 @@ void TestTranscriptionNotifier::dictationBecomesCleanedText()
     for (const auto &published : std::as_const(f.published))
         if (phases.isEmpty() || phases.last() != published.status)
             phases.append(published.status);
-    QCOMPARE(phases, (QList<TranscriptionStatus>{TranscriptionStatus::recording, TranscriptionStatus::transcribing,
-                                                 TranscriptionStatus::completed}));
+    QCOMPARE(phases,
+             (QList<TranscriptionStatus>{TranscriptionStatus::recording, TranscriptionStatus::transcribing,
+                                         TranscriptionStatus::completed}));
 }
 
 void TestTranscriptionNotifier::longAudioGoesThroughChunks_data()
@@ -97,8 +98,8 @@ void TestTranscriptionNotifier::failuresKeepTheRecording_data()
     QTest::addColumn<int>("samples");
     QTest::addColumn<bool>("chunkingFails");
     QTest::addColumn<QString>("error"); // what the caller catches
-    QTest::newRow("recogniser fails") << 32000 << false
-                                      << "WhisperException: Transcription failed (caused by: native failure)";
+    QTest::newRow("recogniser fails")
+        << 32000 << false << "WhisperException: Transcription failed (caused by: native failure)";
     QTest::newRow("every chunk fails") << 640000 << true << "Exception: Transcription failed: chunk 2 failed";
 }
 
@@ -144,11 +145,17 @@ void TestTranscriptionNotifier::promptAndCorrectionsFollowTheSettings_data()
     QTest::addColumn<QString>("suggested");
     QTest::addColumn<QString>("domain");
     QTest::addColumn<QString>("text");
-    QTest::newRow("setting's domain, corrected") << "de" << true << false << "" << "software" << "draw CAD parts";
-    QTest::newRow("corrections off") << "de" << false << false << "" << "software" << "draw c a d parts";
-    QTest::newRow("auto-detected domain wins") << "auto" << true << true << "medical" << "medical"
+    QTest::newRow("setting's domain, corrected") << "de" << true << false << ""
+                                                 << "software"
+                                                 << "draw CAD parts";
+    QTest::newRow("corrections off") << "de" << false << false << ""
+                                     << "software"
+                                     << "draw c a d parts";
+    QTest::newRow("auto-detected domain wins") << "auto" << true << true << "medical"
+                                               << "medical"
                                                << "draw CAD parts";
-    QTest::newRow("no suggestion: setting's domain") << "auto" << true << true << "" << "software"
+    QTest::newRow("no suggestion: setting's domain") << "auto" << true << true << ""
+                                                     << "software"
                                                      << "draw CAD parts";
 }
 
@@ -176,7 +183,8 @@ void TestTranscriptionNotifier::promptAndCorrectionsFollowTheSettings()
     QCOMPARE(f.whisper->languages.first(),
              language == QLatin1String("auto") ? std::nullopt : std::optional<QString>(language));
     QCOMPARE(f.corrected, corrections ? QStringList{domain} : QStringList());
-    QCOMPARE(log.contains(QStringLiteral("Auto-detected domain: medical (from Editor)")), !suggested.isEmpty());
+    QCOMPARE(log.contains(QStringLiteral("Auto-detected domain: medical (from Editor)")),
+             !suggested.isEmpty());
 }
 
 void TestTranscriptionNotifier::failedDomainDetectionIsIgnored()
@@ -187,7 +195,8 @@ void TestTranscriptionNotifier::failedDomainDetectionIsIgnored()
     f.whisper->answers = {{QStringLiteral("fine"), 0.9}};
     LogCapture log;
     QCOMPARE(awaitTask(f.dictate(16000)), QStringLiteral("fine"));
-    QVERIFY(log.contains(QStringLiteral("Failed to auto-detect domain: Exception: no window"), LogLevel::warning));
+    QVERIFY(log.contains(QStringLiteral("Failed to auto-detect domain: Exception: no window"),
+                         LogLevel::warning));
     QCOMPARE(f.whisper->prompts.first(), QStringLiteral("general prompt "));
 }
 

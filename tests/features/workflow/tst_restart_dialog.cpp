@@ -86,7 +86,9 @@ void TestRestartDialog::laterThenFailedRestart()
     click("quitAndReopenButton");
     QTRY_COMPARE(notices.size(), 1);
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QCOMPARE(host.callsTo(QStringLiteral("com.quillet.macos/text_output"), QStringLiteral("restartApp")).size(), 1);
+    QCOMPARE(
+        host.callsTo(QStringLiteral("com.quillet.macos/text_output"), QStringLiteral("restartApp")).size(),
+        1);
 }
 
 QTEST_MAIN(TestRestartDialog)

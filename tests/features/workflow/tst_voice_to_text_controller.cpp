@@ -125,12 +125,16 @@ public:
 
     QString defaultDirectory() override { return QStringLiteral("/transcripts"); }
     QCoro::Task<QString> saveTranscription(QString text, QString sourceName, TranscriptionFileSource source,
-                                           std::optional<double> duration, std::optional<double> confidence) override
+                                           std::optional<double> duration,
+                                           std::optional<double> confidence) override
     {
         saved.append({text, sourceName, source, duration, confidence});
         co_return QStringLiteral("/transcripts/Live/%1.txt").arg(saved.size());
     }
-    QCoro::Task<QList<TranscriptionFile>> listTranscriptions() override { co_return QList<TranscriptionFile>(); }
+    QCoro::Task<QList<TranscriptionFile>> listTranscriptions() override
+    {
+        co_return QList<TranscriptionFile>();
+    }
     QCoro::Task<QString> readTranscription(QString) override { co_return QString(); }
     QCoro::Task<QString> renameTranscription(QString path, QString) override { co_return QString(path); }
     QCoro::Task<> deleteTranscription(QString) override { co_return; }
@@ -167,7 +171,12 @@ struct Fixture {
             std::make_shared<AudioFileServiceMacOS>(ChannelMessenger::instance()), nullptr, microphone,
             [this] { return settings; }, TranscriptionVocabulary{});
         VoiceToTextController::Collaborators parts{
-            hotkeys, recording, transcription, output, indicator, files,
+            hotkeys,
+            recording,
+            transcription,
+            output,
+            indicator,
+            files,
             [this]() -> QCoro::Task<bool> {
                 if (mainWindowAnswerDelayMs)
                     co_await delay(std::chrono::milliseconds(mainWindowAnswerDelayMs));
@@ -176,9 +185,10 @@ struct Fixture {
             [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); }};
         controller = std::make_shared<VoiceToTextController>(
             parts, autoSave,
-            VoiceToTextController::Callbacks{
-                [this] { ++noSpeech; },
-                [this](const QString &saved, const std::optional<QString> &wav) { savedCallbacks.append({saved, wav}); }});
+            VoiceToTextController::Callbacks{[this] { ++noSpeech; },
+                                             [this](const QString &saved, const std::optional<QString> &wav) {
+                                                 savedCallbacks.append({saved, wav});
+                                             }});
     }
     QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
     // One press that starts a dictation, a second of speech, one press that ends it.
@@ -378,7 +388,8 @@ void TestVoiceToTextController::refusedHotkeyCanStillBeChanged()
 {
     Fixture f;
     f.hotkeys->accept = false;
-    QCOMPARE(errorOf(f.controller->initialize()), QStringLiteral("HotkeyException: Failed to register hotkey"));
+    QCOMPARE(errorOf(f.controller->initialize()),
+             QStringLiteral("HotkeyException: Failed to register hotkey"));
     QVERIFY(!f.controller->isHotkeyRegistered());
     f.hotkeys->accept = true;
     QVERIFY(awaitTask(f.controller->changeHotkey(QStringLiteral("ctrl+alt+r"))));

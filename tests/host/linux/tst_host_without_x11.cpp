@@ -37,10 +37,11 @@ void TestHostWithoutX11::hotkeysAndPasteFallBack()
     host.install(messenger);
 
     HotkeyManagerMacOS hotkeys(messenger);
-    QCOMPARE(errorOf(hotkeys.registerHotkey(QStringLiteral("option+space"), [] {})),
-             QStringLiteral("HotkeyException: Failed to register hotkey: Global hotkeys need an X11 session (this "
-                            "one runs on \"offscreen\") (caused by: PlatformException(UNAVAILABLE, Global hotkeys "
-                            "need an X11 session (this one runs on \"offscreen\")))"));
+    QCOMPARE(
+        errorOf(hotkeys.registerHotkey(QStringLiteral("option+space"), [] {})),
+        QStringLiteral("HotkeyException: Failed to register hotkey: Global hotkeys need an X11 session (this "
+                       "one runs on \"offscreen\") (caused by: PlatformException(UNAVAILABLE, Global hotkeys "
+                       "need an X11 session (this one runs on \"offscreen\")))"));
 
     TextOutputServiceMacOS output(messenger);
     QVERIFY(!awaitTask(output.hasPermissions()));

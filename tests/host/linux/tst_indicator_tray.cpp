@@ -8,8 +8,8 @@
 #include "host/linux/linux_host.h"
 #include "platform/macos/floating_indicator_macos.h"
 #include "platform/macos/menu_bar_manager_macos.h"
-#include "support/test_doubles.h"
 #include "support/await_task.h"
+#include "support/test_doubles.h"
 
 #include <QDir>
 #include <QProcess>

@@ -65,18 +65,27 @@ void TestHotkeyManager::registrationFailures_data()
     QTest::addColumn<QVariant>("reply");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("reachesHost");
-    const QString wrapped = QStringLiteral("HotkeyException: Failed to register hotkey (caused by: HotkeyException: %1)");
-    QTest::newRow("empty") << "" << "" << QVariant(true) << wrapped.arg("Hotkey cannot be empty") << false;
-    QTest::newRow("space alone") << "space" << "" << QVariant(true)
-                                 << wrapped.arg("Hotkey must include at least one modifier and a key") << false;
-    QTest::newRow("invalid modifier") << "hyper+k" << "" << QVariant(true) << wrapped.arg("Invalid modifier: hyper")
-                                      << false;
-    QTest::newRow("no key") << "option+" << "" << QVariant(true) << wrapped.arg("Hotkey must specify a key") << false;
-    QTest::newRow("host says false") << "option+space" << "" << QVariant(false)
+    const QString wrapped =
+        QStringLiteral("HotkeyException: Failed to register hotkey (caused by: HotkeyException: %1)");
+    QTest::newRow("empty") << ""
+                           << "" << QVariant(true) << wrapped.arg("Hotkey cannot be empty") << false;
+    QTest::newRow("space alone") << "space"
+                                 << "" << QVariant(true)
+                                 << wrapped.arg("Hotkey must include at least one modifier and a key")
+                                 << false;
+    QTest::newRow("invalid modifier")
+        << "hyper+k"
+        << "" << QVariant(true) << wrapped.arg("Invalid modifier: hyper") << false;
+    QTest::newRow("no key") << "option+"
+                            << "" << QVariant(true) << wrapped.arg("Hotkey must specify a key") << false;
+    QTest::newRow("host says false") << "option+space"
+                                     << "" << QVariant(false)
                                      << wrapped.arg("Failed to register hotkey: option+space") << true;
-    QTest::newRow("host says nothing") << "option+space" << "" << QVariant()
-                                       << wrapped.arg("Failed to register hotkey: option+space") << true;
-    QTest::newRow("host error") << "option+space" << "HOTKEY_IN_USE" << QVariant()
+    QTest::newRow("host says nothing")
+        << "option+space"
+        << "" << QVariant() << wrapped.arg("Failed to register hotkey: option+space") << true;
+    QTest::newRow("host error") << "option+space"
+                                << "HOTKEY_IN_USE" << QVariant()
                                 << "HotkeyException: Failed to register hotkey: taken (caused by: "
                                    "PlatformException(HOTKEY_IN_USE, taken))"
                                 << true;
@@ -109,7 +118,8 @@ void TestHotkeyManager::registersTheTextUnchangedAndFiresOnItsPresses()
     QCOMPARE(manager.registeredHotkey(), QStringLiteral("OPTION+SPACE"));
     const auto calls = m_host->callsTo(hotkeyChannel, QStringLiteral("registerHotkey"));
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls.first().arguments, QVariant(QVariantMap{{QStringLiteral("hotkey"), QStringLiteral("OPTION+SPACE")}}));
+    QCOMPARE(calls.first().arguments,
+             QVariant(QVariantMap{{QStringLiteral("hotkey"), QStringLiteral("OPTION+SPACE")}}));
     QVERIFY(log.contains(QStringLiteral("Hotkey registered successfully: OPTION+SPACE")));
 
     m_host->emitEvent(events, press(QStringLiteral("option+space"))); // other case: another hotkey
@@ -149,8 +159,8 @@ void TestHotkeyManager::failedRegistrationLeavesNoHotkey()
     QVERIFY(awaitTask(manager.registerHotkey(QStringLiteral("option+space"), [&] { ++presses; })));
     // The host cannot even drop the old one: the manager still holds none afterwards.
     m_host->answer(hotkeyChannel, QStringLiteral("unregisterHotkey"), false);
-    QVERIFY(errorOf(manager.registerHotkey(QStringLiteral("hyper+k"), [] {}))
-                .startsWith(QStringLiteral("HotkeyException: Failed to register hotkey (caused by")));
+    QVERIFY(errorOf(manager.registerHotkey(QStringLiteral("hyper+k"), [] {
+            })).startsWith(QStringLiteral("HotkeyException: Failed to register hotkey (caused by")));
     QCOMPARE(manager.registeredHotkey(), std::nullopt);
     m_host->emitEvent(events, press(QStringLiteral("option+space")));
     QTest::qWait(50);
@@ -187,7 +197,7 @@ void TestHotkeyManager::unregister()
     QString result;
     try {
         result = awaitTask(manager.unregisterHotkey(QStringLiteral("cmd+shift+d"))) ? QStringLiteral("true")
-                                                                                      : QStringLiteral("false");
+                                                                                    : QStringLiteral("false");
     } catch (const AppException &error) {
         result = error.toString();
     }

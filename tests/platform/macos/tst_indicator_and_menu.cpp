@@ -7,10 +7,10 @@
 #include "platform/macos/channel_messenger_provider.h"
 #include "platform/macos/floating_indicator_macos.h"
 #include "platform/macos/menu_bar_manager_macos.h"
-#include "support/test_doubles.h"
 #include "support/await_task.h"
 #include "support/fake_host.h"
 #include "support/log_capture.h"
+#include "support/test_doubles.h"
 
 #include <QtTest>
 

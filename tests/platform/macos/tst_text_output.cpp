@@ -99,13 +99,15 @@ void TestTextOutput::withoutPermissionTextGoesToTheClipboardOnly()
     TextOutputServiceMacOS output(*m_messenger);
     QVERIFY(awaitTask(output.pasteText(QStringLiteral("hello"))));
     QCOMPARE(methods(), (QStringList{QStringLiteral("hasPermissions"), QStringLiteral("copyToClipboard")}));
-    QCOMPARE(m_host->calls().last().arguments, QVariant(QVariantMap{{QStringLiteral("text"), QStringLiteral("hello")}}));
+    QCOMPARE(m_host->calls().last().arguments,
+             QVariant(QVariantMap{{QStringLiteral("text"), QStringLiteral("hello")}}));
 }
 
 void TestTextOutput::falseThenTrueNeedsTwoCallsAndNoClipboard()
 {
     QList<bool> replies{false, true};
-    m_host->respond(channel, QStringLiteral("pasteText"), [&](const QVariant &) { return replies.takeFirst(); });
+    m_host->respond(channel, QStringLiteral("pasteText"),
+                    [&](const QVariant &) { return replies.takeFirst(); });
     LogCapture log;
     TextOutputServiceMacOS output(*m_messenger);
     QVERIFY(awaitTask(output.pasteText(QStringLiteral("hello"))));
@@ -127,15 +129,18 @@ void TestTextOutput::hostErrorsAreRetriedAfterAPauseThenCopied()
     TextOutputServiceMacOS output(*m_messenger);
     QVERIFY(awaitTask(output.pasteText(QStringLiteral("hello"))));
     QCOMPARE(attempts.size(), 3);
-    QVERIFY2(attempts[1] - attempts[0] >= 100 && attempts[2] - attempts[1] >= 100,
-             qPrintable(QStringLiteral("attempts at %1, %2, %3 ms").arg(attempts[0]).arg(attempts[1]).arg(attempts[2])));
+    QVERIFY2(
+        attempts[1] - attempts[0] >= 100 && attempts[2] - attempts[1] >= 100,
+        qPrintable(
+            QStringLiteral("attempts at %1, %2, %3 ms").arg(attempts[0]).arg(attempts[1]).arg(attempts[2])));
     QCOMPARE(methods().last(), QStringLiteral("copyToClipboard"));
     QVERIFY(log.contains(QStringLiteral("Paste attempt 3 failed: no target")));
 }
 
 void TestTextOutput::permissionDeniedCopiesAtOnce()
 {
-    m_host->fail(channel, QStringLiteral("pasteText"), QStringLiteral("PERMISSION_DENIED"), QStringLiteral("no"));
+    m_host->fail(channel, QStringLiteral("pasteText"), QStringLiteral("PERMISSION_DENIED"),
+                 QStringLiteral("no"));
     TextOutputServiceMacOS output(*m_messenger);
     QVERIFY(awaitTask(output.pasteText(QStringLiteral("hello"))));
     QCOMPARE(methods(), (QStringList{QStringLiteral("hasPermissions"), QStringLiteral("pasteText"),
@@ -149,20 +154,25 @@ void TestTextOutput::clipboardFailures_data()
     QTest::addColumn<QString>("copyError");
     QTest::addColumn<QString>("pasteError");
     QTest::newRow("copy says false, after false pastes")
-        << "" << ""
-        << "TextOutputException: Failed to copy to clipboard (caused by: Exception: Failed to copy text to clipboard)"
+        << ""
+        << ""
+        << "TextOutputException: Failed to copy to clipboard (caused by: Exception: Failed to copy text to "
+           "clipboard)"
         << "TextOutputException: Failed to paste text (caused by: Paste failed after 3 attempts)";
     QTest::newRow("copy host error, after permission denied")
-        << "PERMISSION_DENIED" << "CLIPBOARD"
+        << "PERMISSION_DENIED"
+        << "CLIPBOARD"
         << "TextOutputException: Failed to copy to clipboard: clipboard busy (caused by: "
            "PlatformException(CLIPBOARD, clipboard busy))"
         << "TextOutputException: Failed to paste text (caused by: PlatformException(PERMISSION_DENIED, paste "
            "refused))";
     QTest::newRow("copy fails after host errors")
-        << "PASTE_FAILED" << "CLIPBOARD"
+        << "PASTE_FAILED"
+        << "CLIPBOARD"
         << "TextOutputException: Failed to copy to clipboard: clipboard busy (caused by: "
            "PlatformException(CLIPBOARD, clipboard busy))"
-        << "TextOutputException: Failed to paste text: paste refused (caused by: PlatformException(PASTE_FAILED, "
+        << "TextOutputException: Failed to paste text: paste refused (caused by: "
+           "PlatformException(PASTE_FAILED, "
            "paste refused))";
 }
 
@@ -218,7 +228,8 @@ void TestTextOutput::permissionWatch()
     QTRY_VERIFY_WITH_TIMEOUT(!watch.isPolling(), 5000);
     QCOMPARE(service->checks, answers.size());
     QCOMPARE(callbacks, prompted ? 1 : 0);
-    QCOMPARE(watch.state(), prompted ? PermissionChangeState::newlyGranted : PermissionChangeState::unchanged);
+    QCOMPARE(watch.state(),
+             prompted ? PermissionChangeState::newlyGranted : PermissionChangeState::unchanged);
     watch.acknowledgeChange();
     QCOMPARE(watch.state(), PermissionChangeState::unchanged);
     QCOMPARE(published.count(PermissionChangeState::newlyGranted), prompted ? 1 : 0);
@@ -269,9 +280,10 @@ void TestTextOutput::restartPrompt()
 {
     auto service = std::make_shared<ScriptedPermissions>();
     service->answers = {false, true};
-    Registry registry({overrideWithValue<std::shared_ptr<TextOutputService>>(textOutputServiceProvider, service),
-                       overrideWithValue<std::shared_ptr<AppRestarter>>(
-                           appRestartServiceProvider, std::make_shared<AppRestartService>(*m_messenger))});
+    Registry registry(
+        {overrideWithValue<std::shared_ptr<TextOutputService>>(textOutputServiceProvider, service),
+         overrideWithValue<std::shared_ptr<AppRestarter>>(
+             appRestartServiceProvider, std::make_shared<AppRestartService>(*m_messenger))});
     RestartPromptViewModel prompt(registry);
     QSignalSpy notices(&prompt, &RestartPromptViewModel::notice);
     prompt.startWatching();

@@ -1,9 +1,9 @@
 // The theme a window shows: the settings' mode, and the desktop's preference
 // when the mode follows the system.
 
+#include "core/window/desktop_appearance.h"
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
-#include "core/window/desktop_appearance.h"
 #include "shared/theme/theme_view_model.h"
 #include "support/await_task.h"
 
@@ -107,8 +107,9 @@ void TestTheme::tonesAreLightnessAndKeepTheHue()
     // The seed sits in its own palette at its own lightness.
     const TonalPalette::Lch seed = TonalPalette::lchOf(AppTheme::seed);
     const QColor again = TonalPalette::colorAt(seed.hue, seed.chroma, seed.lightness);
-    QVERIFY2(std::abs(again.red() - AppTheme::seed.red()) <= 2 && std::abs(again.green() - AppTheme::seed.green()) <= 2
-                 && std::abs(again.blue() - AppTheme::seed.blue()) <= 2,
+    QVERIFY2(std::abs(again.red() - AppTheme::seed.red()) <= 2 &&
+                 std::abs(again.green() - AppTheme::seed.green()) <= 2 &&
+                 std::abs(again.blue() - AppTheme::seed.blue()) <= 2,
              qPrintable(again.name()));
     for (const double tone : {10.0, 30.0, 50.0, 80.0, 95.0}) {
         // Far more chroma than sRGB holds: it gives way, tone and hue stay.
@@ -146,11 +147,13 @@ void TestTheme::schemeRolesAreReadable()
         {"error on its container", scheme.error, scheme.errorContainer, 3.0},
     };
     for (const auto &pair : pairs)
-        QVERIFY2(contrast(pair.text, pair.background) >= pair.least,
-                 qPrintable(QStringLiteral("%1: %2").arg(pair.name).arg(contrast(pair.text, pair.background))));
+        QVERIFY2(
+            contrast(pair.text, pair.background) >= pair.least,
+            qPrintable(QStringLiteral("%1: %2").arg(pair.name).arg(contrast(pair.text, pair.background))));
     QCOMPARE(scheme.surface.lightnessF() < 0.5, dark);
     // Blue from the seed, a red error, grey-ish surfaces.
-    QVERIFY(hueDistance(TonalPalette::lchOf(scheme.primary).hue, TonalPalette::lchOf(AppTheme::seed).hue) < 3.0);
+    QVERIFY(hueDistance(TonalPalette::lchOf(scheme.primary).hue, TonalPalette::lchOf(AppTheme::seed).hue) <
+            3.0);
     const int errorHue = scheme.error.hsvHue();
     QVERIFY2(errorHue < 20 || errorHue > 340, qPrintable(scheme.error.name()));
     QVERIFY(TonalPalette::lchOf(scheme.surface).chroma < 6.0);

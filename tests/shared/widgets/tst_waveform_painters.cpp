@@ -83,9 +83,9 @@ void TestWaveformPainters::barsAreClampedAndPlacedInTheirSlots()
 {
     const QList<QRectF> rects = OscilloscopeGeometry::barRects({0.0, -0.5, 1.7, -3.0}, QSizeF(200, 60));
     QCOMPARE(rects.size(), 4);
-    QVERIFY(qFuzzyCompare(rects[0].height(), 0.02 * 60)); // silence: the floor
+    QVERIFY(qFuzzyCompare(rects[0].height(), 0.02 * 60));       // silence: the floor
     QVERIFY(qFuzzyCompare(rects[1].height(), 0.5 * 0.95 * 60)); // magnitude, not sign
-    QVERIFY(qFuzzyCompare(rects[2].height(), 0.95 * 60)); // clamped at full scale
+    QVERIFY(qFuzzyCompare(rects[2].height(), 0.95 * 60));       // clamped at full scale
     QVERIFY(qFuzzyCompare(rects[3].height(), 0.95 * 60));
     // Slot 50: the bar covers 15 % to 85 % of it.
     QVERIFY(qFuzzyCompare(rects[1].left(), 50 + 7.5));

@@ -141,26 +141,28 @@ void HomePageViewModel::_useVoiceToTextController()
     try {
         // Watched, so the controller (and the global hotkey) lives while the page does.
         m_controllerSubscription = m_registry.listen<std::shared_ptr<VoiceToTextController>>(
-            voiceToTextControllerProvider,
-            [](const std::optional<std::shared_ptr<VoiceToTextController>> &,
-               const std::shared_ptr<VoiceToTextController> &) {});
+            voiceToTextControllerProvider, [](const std::optional<std::shared_ptr<VoiceToTextController>> &,
+                                              const std::shared_ptr<VoiceToTextController> &) {});
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("No voice-to-text controller"), error);
     }
     // The controller is read at each click: a rebuilt one replaces the old.
     m_actions.startRecording = [this]() -> QCoro::Task<> {
-        const std::shared_ptr<VoiceToTextController> controller = m_registry.read(voiceToTextControllerProvider);
+        const std::shared_ptr<VoiceToTextController> controller =
+            m_registry.read(voiceToTextControllerProvider);
         QCoro::Task<> starting = controller->startRecording();
         co_await starting;
     };
     m_actions.stopRecording = [this]() -> QCoro::Task<> {
-        const std::shared_ptr<VoiceToTextController> controller = m_registry.read(voiceToTextControllerProvider);
+        const std::shared_ptr<VoiceToTextController> controller =
+            m_registry.read(voiceToTextControllerProvider);
         QCoro::Task<> stopping = controller->stopRecording();
         co_await stopping;
     };
 }
 
-void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previous, const RecordingState &state)
+void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previous,
+                                     const RecordingState &state)
 {
     m_recording = state;
     if (m_history.update(state))

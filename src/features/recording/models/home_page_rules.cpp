@@ -84,8 +84,8 @@ QString primaryActionName(PrimaryAction action)
 
 bool canStart(const ControlBarInputs &inputs)
 {
-    return inputs.recording != RecordingStatus::recording && inputs.recording != RecordingStatus::processing
-           && !inputs.uploadBusy;
+    return inputs.recording != RecordingStatus::recording &&
+           inputs.recording != RecordingStatus::processing && !inputs.uploadBusy;
 }
 
 ControlBar controlBar(const ControlBarInputs &inputs)
@@ -94,8 +94,8 @@ ControlBar controlBar(const ControlBarInputs &inputs)
     const bool startable = canStart(inputs);
     bar.showsUploadProgress = inputs.uploadBusy;
     if (startable)
-        bar.primaryAction = inputs.microphoneGranted.value_or(false) ? PrimaryAction::start
-                                                                     : PrimaryAction::grantMicrophone;
+        bar.primaryAction =
+            inputs.microphoneGranted.value_or(false) ? PrimaryAction::start : PrimaryAction::grantMicrophone;
     else if (inputs.recording == RecordingStatus::recording)
         bar.primaryAction = PrimaryAction::stop;
     bar.settingsEnabled = startable;

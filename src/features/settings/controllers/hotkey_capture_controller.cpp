@@ -184,5 +184,6 @@ void HotkeyCaptureController::_finish(const QString &mainKey)
     m_hotkey = captured;
     emit changed();
     emit hotkeyCaptured(captured);
-    emit notice(QStringLiteral("Hotkey updated to: ") + HotkeyFormat::formatHotkeyForDisplay(captured), false);
+    emit notice(QStringLiteral("Hotkey updated to: ") + HotkeyFormat::formatHotkeyForDisplay(captured),
+                false);
 }

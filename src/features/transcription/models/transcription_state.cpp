@@ -39,5 +39,6 @@ QString TranscriptionState::toString() const
              QString::number(duration.count()), optionalNumber(transcriptionDurationMs),
              optionalTime(startedAt))
         .arg(optionalTime(updatedAt), optionalText(partialText), QString::number(chunksCompleted),
-             optionalNumber(estimatedTotalChunks), isStreaming ? QStringLiteral("true") : QStringLiteral("false"));
+             optionalNumber(estimatedTotalChunks),
+             isStreaming ? QStringLiteral("true") : QStringLiteral("false"));
 }

@@ -40,8 +40,8 @@ QCoro::Task<> VoiceToTextController::initialize()
     const auto self = shared_from_this();
     QCoro::Task<bool> asking = m_.output->hasPermissions();
     if (!co_await asking)
-        AppLogger::warning(QStringLiteral(
-            "Accessibility permission not granted: dictations will be copied to the clipboard instead of pasted"));
+        AppLogger::warning(QStringLiteral("Accessibility permission not granted: dictations will be copied "
+                                          "to the clipboard instead of pasted"));
 
     QCoro::Task<SettingsState> loading = m_.loadSettings();
     const SettingsState settings = co_await loading;
@@ -59,12 +59,14 @@ QCoro::Task<> VoiceToTextController::initialize()
     // Subscribed and initialized even when the hotkey could not be had (another
     // application holds it, say): the buttons still work, and choosing another
     // hotkey in the settings must be able to register it.
-    m_recordingListener = m_.recording->addListener([this](const RecordingState &state) { _onRecordingState(state); });
-    m_transcriptionListener =
-        m_.transcription->addListener([this](const TranscriptionState &state) { _onTranscriptionState(state); });
+    m_recordingListener =
+        m_.recording->addListener([this](const RecordingState &state) { _onRecordingState(state); });
+    m_transcriptionListener = m_.transcription->addListener(
+        [this](const TranscriptionState &state) { _onTranscriptionState(state); });
     m_initialized = true;
     if (failure) {
-        AppLogger::error(QStringLiteral("Failed to register voice-to-text hotkey: ") + describeError(failure));
+        AppLogger::error(QStringLiteral("Failed to register voice-to-text hotkey: ") +
+                         describeError(failure));
         std::rethrow_exception(failure);
     }
 }
@@ -202,7 +204,8 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
         try {
             QCoro::Task<bool> pasting = m_.output->pasteText(text);
             if (co_await pasting)
-                AppLogger::info(QStringLiteral("Text output completed in %1ms").arg(clock.elapsed() - outputStart));
+                AppLogger::info(
+                    QStringLiteral("Text output completed in %1ms").arg(clock.elapsed() - outputStart));
             else
                 AppLogger::warning(QStringLiteral("Text output did not complete"));
         } catch (...) {
@@ -210,8 +213,9 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
         }
         if (outputFailure) {
             if (!saved) {
-                AppLogger::warning(QStringLiteral("Saving the transcript although auto-save is off: it could not "
-                                                  "be pasted or copied"));
+                AppLogger::warning(
+                    QStringLiteral("Saving the transcript although auto-save is off: it could not "
+                                   "be pasted or copied"));
                 QCoro::Task<std::optional<QString>> rescuing = _save(text);
                 co_await rescuing;
             }
@@ -219,7 +223,9 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
         }
         const qint64 latency = clock.elapsed();
         if (latency > latencyBudgetMs)
-            AppLogger::warning(QStringLiteral("Total latency %1ms exceeds budget of %2ms").arg(latency).arg(latencyBudgetMs));
+            AppLogger::warning(QStringLiteral("Total latency %1ms exceeds budget of %2ms")
+                                   .arg(latency)
+                                   .arg(latencyBudgetMs));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -243,8 +249,8 @@ QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
     std::optional<QString> saved;
     std::optional<QString> failure;
     try {
-        QCoro::Task<QString> saving =
-            m_.files->saveTranscription(text, sourceName, TranscriptionFileSource::liveRecording, duration, confidence);
+        QCoro::Task<QString> saving = m_.files->saveTranscription(
+            text, sourceName, TranscriptionFileSource::liveRecording, duration, confidence);
         saved = co_await saving;
     } catch (...) {
         failure = describeError(std::current_exception());
@@ -288,7 +294,8 @@ QCoro::Task<> VoiceToTextController::_showIndicator()
         if (!mainWindowVisible) {
             QCoro::Task<bool> showing = m_.indicator->showTopCenter();
             co_await showing;
-            QCoro::Task<bool> naming = m_.indicator->setHotkey(m_.hotkeys->registeredHotkey().value_or(defaultHotkey));
+            QCoro::Task<bool> naming =
+                m_.indicator->setHotkey(m_.hotkeys->registeredHotkey().value_or(defaultHotkey));
             co_await naming;
         }
     } catch (...) {

@@ -23,8 +23,7 @@ QCoro::Task<bool> isMainWindowVisible(std::shared_ptr<MainWindowService> mainWin
 } // namespace
 
 const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvider{
-    "mainWindowServiceProvider",
-    [](Ref &ref) -> std::shared_ptr<MainWindowService> {
+    "mainWindowServiceProvider", [](Ref &ref) -> std::shared_ptr<MainWindowService> {
         return std::make_shared<MainWindowMacOS>(*ref.watch(channelMessengerProvider));
     }};
 
@@ -70,7 +69,8 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
                 failure = describeError(std::current_exception());
             }
             if (failure)
-                AppLogger::error(QStringLiteral("Voice-to-text controller initialization failed: ") + *failure);
+                AppLogger::error(QStringLiteral("Voice-to-text controller initialization failed: ") +
+                                 *failure);
         }(controller);
 
         if (indicator) {
