@@ -93,6 +93,8 @@ private slots:
 
 private:
     Take record(bool raiseQuietInput, int playbackVolume);
+    // A recording holder on the real microphone that writes into `folder`.
+    std::shared_ptr<RecordingNotifier> recordingInto(const QString &folder);
 
     QTemporaryDir m_folder;
     QString m_speech;
@@ -162,21 +164,26 @@ void TestAudioCapture::quietInputIsRaisedWhenAsked()
              qPrintable(QStringLiteral("%1 vs %2").arg(peak(raised.audio)).arg(peak(plain.audio))));
 }
 
-void TestAudioCapture::dictationLandsInAValidWavFile()
+std::shared_ptr<RecordingNotifier> TestAudioCapture::recordingInto(const QString &folder)
 {
     class NoDetector : public VoiceActivityDetector {
     public:
         void reset() override {}
         void dispose() override {}
     };
-    QTemporaryDir folder;
     SettingsState settings;
     settings.autoIncreaseVolume = false;
-    settings.recordingAudioDirectory = folder.path();
-    auto microphone = std::make_shared<AudioRecorderMacOS>(m_messenger);
-    auto notifier = std::make_shared<RecordingNotifier>(
-        microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
+    settings.recordingAudioDirectory = folder;
+    return std::make_shared<RecordingNotifier>(
+        std::make_shared<AudioRecorderMacOS>(m_messenger), std::make_shared<NoDetector>(),
+        std::make_shared<WavFileWriterMacOS>(),
         [settings]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
+}
+
+void TestAudioCapture::dictationLandsInAValidWavFile()
+{
+    QTemporaryDir folder;
+    const auto notifier = recordingInto(folder.path());
     awaitTask(notifier->startRecording());
     QProcess player;
     player.start(QStringLiteral("paplay"),
@@ -203,21 +210,10 @@ void TestAudioCapture::toneRightAfterTheStartIsKept()
 {
     // The first word follows the start press at once: the microphone must
     // deliver from the moment recording starts, not a second later.
-    class NoDetector : public VoiceActivityDetector {
-    public:
-        void reset() override {}
-        void dispose() override {}
-    };
     QTemporaryDir folder;
     const QString tone = folder.filePath(QStringLiteral("tone.wav"));
     writeTone(tone, 400);
-    SettingsState settings;
-    settings.autoIncreaseVolume = false;
-    settings.recordingAudioDirectory = folder.path();
-    auto microphone = std::make_shared<AudioRecorderMacOS>(m_messenger);
-    auto notifier = std::make_shared<RecordingNotifier>(
-        microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
-        [settings]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); });
+    const auto notifier = recordingInto(folder.path());
     awaitTask(notifier->startRecording());
     QCOMPARE(notifier->state().status, RecordingStatus::recording);
     QTest::qWait(100);

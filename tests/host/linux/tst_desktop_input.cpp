@@ -85,6 +85,8 @@ private slots:
 
 private:
     QString startTarget(QProcess &target);
+    // Starts the text field's process and gives it the focus.
+    bool startFocusedTarget(QProcess &target);
     bool waitForLine(QProcess &target, const QByteArray &line, int timeoutMs = 10000);
 
     ChannelMessenger m_messenger;
@@ -183,10 +185,7 @@ void TestDesktopInput::hotkeyWorksWhileOurOwnWindowHasFocus()
     QTRY_COMPARE(presses, 2);
 
     QProcess target;
-    const QString window = startTarget(target);
-    QVERIFY(!window.isEmpty());
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    QVERIFY(waitForLine(target, "FOCUSED"));
+    QVERIFY(startFocusedTarget(target));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
     QTRY_COMPARE(presses, 3);
     settle();
@@ -254,6 +253,15 @@ QString TestDesktopInput::startTarget(QProcess &target)
     return QString::fromLatin1(m_targetOutput.mid(start, m_targetOutput.indexOf('\n', start) - start));
 }
 
+bool TestDesktopInput::startFocusedTarget(QProcess &target)
+{
+    const QString window = startTarget(target);
+    if (window.isEmpty())
+        return false;
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    return waitForLine(target, "FOCUSED");
+}
+
 bool TestDesktopInput::waitForLine(QProcess &, const QByteArray &line, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return m_targetOutput.split('\n').contains(line); }, timeoutMs);
@@ -262,10 +270,7 @@ bool TestDesktopInput::waitForLine(QProcess &, const QByteArray &line, int timeo
 void TestDesktopInput::pasteLandsInTheFocusedField()
 {
     QProcess target;
-    const QString window = startTarget(target);
-    QVERIFY(!window.isEmpty());
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    QVERIFY(waitForLine(target, "FOCUSED"));
+    QVERIFY(startFocusedTarget(target));
 
     TextOutputServiceMacOS output(m_messenger);
     const QString text = QStringLiteral("Grüße from Quillet, 42 ✓");
@@ -278,10 +283,7 @@ void TestDesktopInput::pasteLandsInTheFocusedField()
 void TestDesktopInput::pasteWaitsForTheHotkeysAlt()
 {
     QProcess target;
-    const QString window = startTarget(target);
-    QVERIFY(!window.isEmpty());
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    QVERIFY(waitForLine(target, "FOCUSED"));
+    QVERIFY(startFocusedTarget(target));
 
     // The hotkey that ended the dictation is still held when the text is ready.
     xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
