@@ -13,11 +13,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
-// Quit stops a recording and ends a recognition well within this; past it the
-// event loop ends regardless (a logout does not wait for us).
+// How long a quit may take before the process ends regardless.
 constexpr std::chrono::milliseconds quitDeadline{1800};
 
 } // namespace
@@ -58,6 +58,16 @@ QCoro::Task<> AppEntry::runMain()
     // The window is built with its view models; the application starts once
     // the window is prepared.
     m_app = std::make_unique<QuilletApp>(*m_mainWindowControl, loadPreferences(), *m_desktop);
+    m_app->state().setOnQuitStarted([] {
+        // The recording is finalised and the recognition told to end well
+        // within this; a recogniser still inside its encoder pass is not
+        // waited for (a logout does not wait for us), nor are the workers.
+        QTimer::singleShot(quitDeadline, qApp, [] {
+            AppLogger::warning(QStringLiteral("Quitting took too long: ending now"));
+            AppLogger::shutdown();
+            std::_Exit(0);
+        });
+    });
     m_mainEngine->setInitialProperties(m_app->windowProperties());
     m_mainEngine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/App/Main.qml")));
     auto *window = m_mainEngine->rootObjects().isEmpty()
@@ -122,6 +132,4 @@ void AppEntry::requestQuit()
         return;
     }
     m_quitting.emplace(mainApp()->state().requestQuit());
-    // Whatever happens on the way, the process does not outlive the request.
-    QTimer::singleShot(quitDeadline, qApp, [] { QCoreApplication::quit(); });
 }

@@ -204,6 +204,8 @@ void QuilletAppState::_collapse()
 QCoro::Task<> QuilletAppState::requestQuit()
 {
     AppLogger::info(QStringLiteral("Quit requested"));
+    if (m_onQuitStarted)
+        m_onQuitStarted();
     // A dictation being recorded is finalised and kept, so that it can be
     // transcribed later from the recordings.
     try {

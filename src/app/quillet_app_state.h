@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,9 @@ public:
 
     // The "quit" menu command: free the recogniser, then have the host end the process.
     QCoro::Task<> requestQuit();
+    // Called when a quit starts, by the tray or a termination signal: the
+    // entry arms the deadline past which the process ends regardless.
+    void setOnQuitStarted(std::function<void()> onQuitStarted) { m_onQuitStarted = std::move(onQuitStarted); }
 
     // Between freeing the recogniser and ending the process.
     static constexpr std::chrono::milliseconds quitPause{200};
@@ -65,6 +69,7 @@ private:
     ListenerHandle m_hotkeySubscription;
     ListenerHandle m_initializationSubscription;
     ListenerHandle m_recordingSubscription;
+    std::function<void()> m_onQuitStarted;
     RestartPromptViewModel *m_restartPrompt = nullptr;
     bool m_setUp = false;
 };

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 const QString hotkey = QStringLiteral("ctrl+alt+d"); // alt+space belongs to the window manager
@@ -22,6 +24,8 @@ private slots:
     void initTestCase();
     void dictation_data();
     void dictation();
+    void terminationDuringARecognitionKeepsTheRecording_data();
+    void terminationDuringARecognitionKeepsTheRecording();
 
 private:
     QTemporaryDir m_folder;
@@ -96,6 +100,40 @@ void TestDictationEndToEnd::dictation()
     const QStringList statuses = app.trayStatuses();
     QCOMPARE(statuses.mid(statuses.indexOf(QStringLiteral("recording")), 3),
              (QStringList{"recording", "processing", "idle"}));
+}
+
+void TestDictationEndToEnd::terminationDuringARecognitionKeepsTheRecording_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("logout, systemctl --user stop, kill") << int(SIGTERM);
+    QTest::newRow("Ctrl+C in a terminal") << int(SIGINT);
+}
+
+// A recognition with the real-sized model takes seconds; a termination
+// signal must not wait for it, nor lose the dictation.
+void TestDictationEndToEnd::terminationDuringARecognitionKeepsTheRecording()
+{
+    QFETCH(int, signal);
+    ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
+    QVERIFY(
+        app.start(qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-base-dims.bin")));
+    QVERIFY2(app.waitUntilReady(120000), qPrintable(app.log().right(3000)));
+
+    QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
+    QVERIFY2(QTest::qWaitFor([&] { return app.trayStatuses().contains(QStringLiteral("recording")); }, 20000),
+             qPrintable(app.log().right(3000)));
+    QVERIFY(runProgram(QStringLiteral("paplay"),
+                       {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), m_speech}));
+    QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
+    QVERIFY2(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Transcription attempt 1/")); }, 20000),
+             qPrintable(app.log().right(3000)));
+
+    const int exitCode = app.signalAndWait(signal, 2000);
+    QVERIFY2(exitCode == 0,
+             qPrintable(QStringLiteral("exit code %1\n").arg(exitCode) + app.log().right(3000)));
+    QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 1);
+    QCOMPARE(app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt")),
+             QStringList());
 }
 
 QTEST_MAIN(TestDictationEndToEnd)

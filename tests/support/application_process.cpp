@@ -1,5 +1,8 @@
 #include "application_process.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "support/model_catalog_file.h"
 
 #include <QDir>
@@ -64,6 +67,15 @@ ApplicationProcess::~ApplicationProcess()
     if (!m_process.waitForFinished(10000))
         m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+int ApplicationProcess::signalAndWait(int signal, int timeoutMs)
+{
+    if (m_process.state() != QProcess::Running || ::kill(pid_t(m_process.processId()), signal) != 0)
+        return -1;
+    if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
 }
 
 bool ApplicationProcess::start(const QString &modelFile)
