@@ -18,7 +18,7 @@
 namespace {
 
 // How long a quit may take before the process ends regardless.
-constexpr std::chrono::milliseconds quitDeadline{1800};
+constexpr std::chrono::milliseconds quitDeadline{1500};
 
 } // namespace
 
