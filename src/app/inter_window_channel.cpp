@@ -1,38 +1,28 @@
 #include "inter_window_channel.h"
 
 #include "platform/channels/method_channel.h"
+#include "platform/macos/inter_window_notifier_macos.h"
 #include "shared/utils/app_logger.h"
 
 namespace InterWindowChannel {
 
 ChannelMessenger &messenger()
 {
-    // Never destroyed, like the host's messenger: windows may still call late.
-    static auto *instance = new ChannelMessenger();
-    return *instance;
+    return InterWindowNotifierMacOS::messenger();
 }
 
 QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger)
 {
-    try {
-        QCoro::Task<QVariant> notifying =
-            MethodChannel(name, messenger).invoke(Method::hotkeyChanged, hotkey);
-        co_await notifying;
-    } catch (const std::exception &error) {
-        AppLogger::warning(QStringLiteral("Failed to notify main window of hotkey change: ") +
-                           *LoggedError(error).text());
-    }
+    InterWindowNotifierMacOS notifier(messenger);
+    QCoro::Task<bool> notifying = notifier.notifyHotkeyChanged(std::move(hotkey));
+    co_await notifying;
 }
 
 QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger)
 {
-    try {
-        QCoro::Task<QVariant> notifying = MethodChannel(name, messenger).invoke(Method::settingsChanged);
-        co_await notifying;
-    } catch (const std::exception &error) {
-        AppLogger::warning(QStringLiteral("Failed to notify main window of settings change: ") +
-                           *LoggedError(error).text());
-    }
+    InterWindowNotifierMacOS notifier(messenger);
+    QCoro::Task<bool> notifying = notifier.notifySettingsChanged(InterWindowNotifier::Change::settings);
+    co_await notifying;
 }
 
 } // namespace InterWindowChannel

@@ -3,6 +3,7 @@
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
 #include "features/recording/controllers/home_page_view_model.h"
+#include "features/settings/controllers/settings_page_models.h"
 #include "features/workflow/controllers/desktop_support.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "shared/registry/registry.h"
@@ -26,6 +27,9 @@ class QuilletApp : public QObject {
     // Null until the home screen is first shown, and again while the
     // application goes.
     Q_PROPERTY(HomePageViewModel *homePage READ homePage NOTIFY homePageChanged)
+    // The settings shown inside the main window when no settings window can
+    // be opened; null when not shown.
+    Q_PROPERTY(SettingsPageModels *settingsPanel READ settingsPanel NOTIFY settingsPanelChanged)
 
 public:
     // Builds the registry and the view models; nothing starts before start().
@@ -43,9 +47,14 @@ public:
     Registry &registry() { return *m_registry; }
     QuilletAppState &state() { return *m_state; }
     HomePageViewModel *homePage() const { return m_homePage.get(); }
+    SettingsPageModels *settingsPanel() const { return m_settingsPanel.get(); }
+    void showSettingsPanel();
+    // Going back from the panel.
+    Q_INVOKABLE void closeSettingsPanel();
 
 signals:
     void homePageChanged();
+    void settingsPanelChanged();
 
 private:
     void _showHomePage();
@@ -57,4 +66,5 @@ private:
     std::unique_ptr<RestartPromptViewModel> m_restartPrompt;
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
+    std::unique_ptr<SettingsPageModels> m_settingsPanel;
 };

@@ -97,7 +97,10 @@ void QuilletAppState::_installMenuBarHandlers()
     };
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
-    callbacks.onOpenSettings = [this] { openSettingsWindow(m_registry); };
+    callbacks.onOpenSettings = [this] {
+        if (!openSettingsWindow(m_registry))
+            emit settingsPanelRequested();
+    };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));

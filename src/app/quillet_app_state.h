@@ -51,6 +51,10 @@ public:
     // Between freeing the recogniser and ending the process.
     static constexpr std::chrono::milliseconds quitPause{200};
 
+signals:
+    // The tray asked for the settings and no settings window can be opened.
+    void settingsPanelRequested();
+
 private:
     void _installInterWindowHandler();
     void _installMenuBarHandlers();

@@ -1,5 +1,6 @@
 #include "recorder_providers.h"
 
+#include "platform/macos/audio_input_devices_macos.h"
 #include "platform/macos/audio_recorder_macos.h"
 #include "platform/macos/channel_messenger_provider.h"
 
@@ -20,4 +21,9 @@ const AsyncProvider<bool> microphonePermissionProvider{
         QCoro::Task<QString> asking = recorder->checkMicrophonePermission();
         const QString status = co_await asking;
         co_return status == QLatin1String("authorized");
+    }};
+
+const Provider<std::shared_ptr<AudioInputDevices>> audioInputDevicesProvider{
+    "audioInputDevicesProvider", [](Ref &ref) -> std::shared_ptr<AudioInputDevices> {
+        return std::make_shared<AudioInputDevicesMacOS>(*ref.watch(channelMessengerProvider));
     }};

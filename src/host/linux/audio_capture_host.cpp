@@ -2,6 +2,7 @@
 
 #include "host/linux/pulse_default_source.h"
 #include "platform/channels/contracts/audio_channel.h"
+#include "shared/utils/app_logger.h"
 
 #include <QMediaDevices>
 #include <QtEndian>
@@ -29,9 +30,17 @@ AudioCaptureHost::~AudioCaptureHost()
     _release();
 }
 
-QAudioDevice AudioCaptureHost::_inputDevice()
+QAudioDevice AudioCaptureHost::_inputDevice(const QString &id)
 {
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (!id.isEmpty()) {
+        for (const QAudioDevice &device : inputs) {
+            if (device.id() == id.toUtf8())
+                return device;
+        }
+        AppLogger::warning(QStringLiteral("Chosen input device is gone, recording from the default input: ") +
+                           id);
+    }
     if (const auto name = pulseDefaultSourceName()) {
         for (const QAudioDevice &device : inputs) {
             if (device.id() == *name)
@@ -39,6 +48,21 @@ QAudioDevice AudioCaptureHost::_inputDevice()
         }
     }
     return QMediaDevices::defaultAudioInput();
+}
+
+QVariant AudioCaptureHost::_listInputDevices()
+{
+    // The server's default first, so that a list shown as is starts with it.
+    const QByteArray defaultId = _inputDevice().id();
+    QVariantList devices;
+    for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+        const QVariant entry = InputDevice{QString::fromUtf8(device.id()), device.description()}.toVariant();
+        if (device.id() == defaultId)
+            devices.prepend(entry);
+        else
+            devices.append(entry);
+    }
+    return devices;
 }
 
 QVariant AudioCaptureHost::_handle(const MethodCall &call)
@@ -59,6 +83,8 @@ QVariant AudioCaptureHost::_handle(const MethodCall &call)
     case Method::dispose:
         _release();
         return {};
+    case Method::listInputDevices:
+        return _listInputDevices();
     }
     throw MissingPluginException(call.method, channel());
 }
@@ -71,9 +97,10 @@ QVariant AudioCaptureHost::_start(const MethodCall &call)
     if (arguments.sampleRate != 16000 || arguments.channels != 1 || arguments.format != QLatin1String(pcm16))
         throw PlatformException(ErrorCode::unsupportedFormat,
                                 QStringLiteral("Only 16 kHz mono pcm16 capture is supported"));
-    const QAudioDevice device = _inputDevice();
+    const QAudioDevice device = _inputDevice(arguments.deviceId);
     if (device.isNull())
         throw deviceNotAvailable();
+    AppLogger::info(QStringLiteral("Recording from input: ") + QString::fromUtf8(device.id()));
     QAudioFormat format;
     format.setSampleRate(16000);
     format.setChannelCount(1);

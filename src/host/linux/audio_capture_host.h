@@ -12,7 +12,9 @@
 // The host's side of the audio channel (see AudioChannel): captures 16 kHz
 // mono PCM16 from the sound server's default input with Qt Multimedia, sends
 // every chunk and a level to the application as it arrives, and hands over
-// the whole recording when asked to stop. Linux has no microphone permission: an input
+// the whole recording when asked to stop. It records from the input the
+// application names by id, or from the default input when none is named or the
+// named one has gone. Linux has no microphone permission: an input
 // device that exists counts as "authorized".
 class AudioCaptureHost : public HostChannel {
     Q_OBJECT
@@ -38,7 +40,9 @@ private:
     QVariant _stop();
     void _take(const QByteArray &chunk);
     void _release();
-    static QAudioDevice _inputDevice();
+    // The input named by `id` when it is present, else the server's default.
+    static QAudioDevice _inputDevice(const QString &id = QString());
+    static QVariant _listInputDevices();
 
     std::unique_ptr<QAudioSource> m_source;
     QPointer<QIODevice> m_stream;

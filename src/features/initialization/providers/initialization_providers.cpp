@@ -11,16 +11,24 @@
 const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
     "initializationNotifierProvider", [](Ref &ref) {
         auto models = ref.watch(modelManagerProvider);
-        auto whisper = ref.watch(whisperServiceProvider);
-        auto voiceDetection = ref.watch(sileroVadServiceProvider);
         const bool secondaryWindow = ref.watch(isSecondaryWindowProvider);
+        // The settings window only fetches and verifies a model: the one
+        // recogniser is the main window's, which loads the model when told.
+        std::shared_ptr<WhisperService> whisper;
+        std::shared_ptr<SileroVadService> voiceDetection;
+        if (!secondaryWindow) {
+            whisper = ref.watch(whisperServiceProvider);
+            voiceDetection = ref.watch(sileroVadServiceProvider);
+        }
         const QString model = ref.select(
             settingsNotifierProvider, [](const SettingsState &settings) { return settings.selectedModel; });
         AppLogger::info(QStringLiteral("Creating InitializationNotifier with model: ") + model);
         auto notifier = std::make_shared<InitializationNotifier>(model, models, whisper, voiceDetection);
-        if (!whisper->isModelLoaded() && !secondaryWindow) {
+        if (whisper && !notifier->isLoaded()) {
             // After the current task: the stored settings may still replace
-            // this notifier with one for another model.
+            // this notifier with one for another model. A model chosen in the
+            // settings window arrives here too: the notifier for it replaces
+            // the loaded model with it.
             QTimer::singleShot(0, [weak = std::weak_ptr<InitializationNotifier>(notifier), model] {
                 auto current = weak.lock();
                 if (!current || !current->mounted())
