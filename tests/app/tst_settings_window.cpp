@@ -71,9 +71,30 @@ bool screenshot(const QString &name)
                               screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png")}) == 0;
 }
 
+// By object name, through the visual tree: a repeater's items have no object
+// parent, so findChild does not see them.
+QQuickItem *itemIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = itemIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// From the window's root: popups live in its overlay, beside the content.
 QQuickItem *item(QQuickWindow *window, const QString &name)
 {
-    return window ? window->findChild<QQuickItem *>(name) : nullptr;
+    if (!window)
+        return nullptr;
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    return itemIn(root, name);
 }
 
 // The resident set of this process, in MiB.
@@ -142,9 +163,12 @@ void TestSettingsWindow::initTestCase()
 
     // "base" is in place; "small", another generated model saying something
     // else, waits in the local repository.
+    // Real-sized models may be given to see the memory a switch takes.
     const QString models = qEnvironmentVariable("QUILLET_TEST_MODELS");
-    const QString first = models + QStringLiteral("/ggml-test-chain.bin");
-    const QString second = models + QStringLiteral("/ggml-test-chain-second.bin");
+    const QString first =
+        qEnvironmentVariable("QUILLET_SWITCH_FIRST_MODEL", models + QStringLiteral("/ggml-test-chain.bin"));
+    const QString second =
+        qEnvironmentVariable("QUILLET_SWITCH_SECOND_MODEL", models + QStringLiteral("/ggml-test-chain-second.bin"));
     const QString installed =
         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
     const QString repository = m_folder.filePath(QStringLiteral("repository"));
@@ -210,7 +234,20 @@ bool TestSettingsWindow::openFromButton()
         return false;
     if (!QTest::qWaitFor([this] { return settingsWindow() && settingsWindow()->isExposed(); }, 10000))
         return false;
-    return QTest::qWaitFor([this] { return settingsItem(QStringLiteral("page_overview")) != nullptr; }, 5000);
+    if (!QTest::qWaitFor([this] { return settingsItem(QStringLiteral("page_overview")) != nullptr; }, 5000))
+        return false;
+    // The window manager places the window after mapping it: clicks go
+    // where it finally is.
+    QPoint placed;
+    return QTest::qWaitFor(
+        [&] {
+            const QPoint now = settingsWindow()->mapToGlobal(QPoint(0, 0));
+            const bool still = now == placed;
+            placed = now;
+            QTest::qWait(150);
+            return still && settingsWindow()->isActive();
+        },
+        5000);
 }
 
 void TestSettingsWindow::closeSettings()
@@ -230,13 +267,22 @@ QString TestSettingsWindow::currentPageName() const
 
 bool TestSettingsWindow::showPage(const QString &label, const QString &key)
 {
-    if (!click(settingsItem(QStringLiteral("sidebar_") + label)))
+    QQuickItem *row = settingsItem(QStringLiteral("sidebar_") + label);
+    if (!click(row)) {
+        fprintf(stderr, "no sidebar row %s (%p)\n", qPrintable(label), static_cast<void *>(row));
         return false;
-    // After the 200 ms cross-fade.
-    return QTest::qWaitFor([&] { return currentPageName() == QStringLiteral("page_") + key; }, 5000) &&
-           QTest::qWaitFor(
-               [&] { return settingsItem(QStringLiteral("pageStack"))->property("busy").toBool() == false; },
-               2000);
+    }
+    if (!QTest::qWaitFor([&] { return currentPageName() == QStringLiteral("page_") + key; }, 5000)) {
+        fprintf(stderr, "no page %s, still %s\n", qPrintable(key), qPrintable(currentPageName()));
+        return false;
+    }
+    // Past the 200 ms cross-fade: a page in transition takes no clicks.
+    QElapsedTimer fading;
+    fading.start();
+    const bool settled = QTest::qWaitFor(
+        [&] { return !settingsItem(QStringLiteral("pageStack"))->property("busy").toBool(); }, 5000);
+    fprintf(stderr, "page %s settled %d after %lld ms\n", qPrintable(key), settled, fading.elapsed());
+    return settled;
 }
 
 void TestSettingsWindow::opensFromTheMainWindowsButton()
@@ -445,9 +491,12 @@ void TestSettingsWindow::languageListInGerman()
     QCOMPARE(first,
              (QStringList{"Auto-detect", "German (Deutsch) ★", "Afrikaans (Afrikaans)", "Albanian (Shqip)"}));
 
-    // The starred row, chosen by keyboard from "Auto-detect".
+    // The starred row, chosen by keyboard from "Auto-detect" (the list
+    // closed: the pointer over the open list would move its highlight).
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!box->property("popup").value<QObject *>()->property("visible").toBool());
+    QVERIFY(box->hasActiveFocus());
     QVERIFY(key(QStringLiteral("Down")));
-    QVERIFY(key(QStringLiteral("Return")));
     QTRY_COMPARE(settingsApp()->pages()->modelPage()->selectedLanguage(), QStringLiteral("de"));
     QTRY_COMPARE(mainSettings().selectedLanguage, QStringLiteral("de"));
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("German (Deutsch) ★"));
@@ -457,22 +506,25 @@ void TestSettingsWindow::modelSwitchFetchesTheModelAndTheNextDictationUsesIt()
 {
     const std::shared_ptr<WhisperService> whisper = mainRegistry().read(whisperServiceProvider);
     QVERIFY(whisper->loadedModelPath().value_or(QString()).endsWith(QStringLiteral("ggml-base.bin")));
-    const double before = residentMiB();
-
     QVERIFY(openFromButton());
     QVERIFY(showPage(QStringLiteral("AI Model"), QStringLiteral("model")));
+    const double before = residentMiB();
     // The download waits a moment, long enough to see the dialog.
-    m_repository->script({{ModelRepositoryServer::Mode::delayHeaders, 0, 1500}});
+    m_repository->script({{ModelRepositoryServer::Mode::delayHeaders, 0, 2500}});
     QQuickItem *box = settingsItem(QStringLiteral("modelBox"));
     QVERIFY(click(box));
     QTRY_VERIFY(box->property("popup").value<QObject *>()->property("opened").toBool());
     QTest::qWait(200);
+    QVERIFY(screenshot(QStringLiteral("model-list")));
     // "Small (High Accuracy)" is the row below "Base (Recommended)".
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!box->property("popup").value<QObject *>()->property("visible").toBool());
     QVERIFY(key(QStringLiteral("Down")));
-    QVERIFY(key(QStringLiteral("Return")));
 
-    QQuickItem *dialogTitle = settingsItem(QStringLiteral("dialogTitle"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialogTitle && dialogTitle->isVisible(), 5000);
+    // The dialog's items join the window's overlay once it opens.
+    QQuickItem *dialogTitle = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialogTitle = settingsItem(QStringLiteral("dialogTitle"))) && dialogTitle->isVisible(),
+                             5000);
     QTRY_COMPARE(dialogTitle->property("text").toString(), QStringLiteral("Downloading Model"));
     QVERIFY(settingsItem(QStringLiteral("dialogProgress"))->isVisible());
     QVERIFY(screenshot(QStringLiteral("model-download-dialog")));

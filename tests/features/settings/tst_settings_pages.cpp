@@ -9,6 +9,7 @@
 #include "features/settings/controllers/audio_page_view_model.h"
 #include "features/settings/controllers/general_page_view_model.h"
 #include "features/settings/controllers/model_page_view_model.h"
+#include "features/settings/controllers/settings_page_models.h"
 #include "features/settings/controllers/settings_reset.h"
 #include "features/settings/controllers/settings_window_view_model.h"
 #include "features/settings/models/language_table.h"
@@ -16,12 +17,16 @@
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
+#include "shared/theme/theme_view_model.h"
 #include "shared/utils/whisper_languages.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/model_catalog_file.h"
 #include "support/model_repository_server.h"
 
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,6 +125,9 @@ private slots:
     void newModelIsFetchedHereAndLoadedOnlyByTheMainWindow();
     void closedBeforeTheModelIsReadyTheMainWindowIsStillTold();
 
+    void withoutAWindowServiceTheSettingsOpenAsAPanel();
+    void panelShowsTheSectionsAndResets();
+
 private:
     void store(const QJsonObject &changes);
     QJsonObject stored() const;
@@ -207,7 +215,8 @@ void TestSettingsPages::initialPageNames()
     SettingsWindowViewModel frame(*registry);
     frame.showInitialPage(name);
     QCOMPARE(frame.currentPage(), page);
-    QVERIFY(log.contains(QStringLiteral("Settings window initialized with tab: ") + name));
+    QVERIFY(log.contains(QStringLiteral("Settings window initialized with tab: ") +
+                         (name.isEmpty() ? QStringLiteral("none") : name)));
 }
 
 void TestSettingsPages::pageChangesOnlyWhenItDiffers()
@@ -554,6 +563,72 @@ void TestSettingsPages::closedBeforeTheModelIsReadyTheMainWindowIsStillTold()
     page.reset();
     QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
     QCOMPARE(m_mainWindow->messages.first().argument, QStringLiteral("model"));
+}
+
+void TestSettingsPages::withoutAWindowServiceTheSettingsOpenAsAPanel()
+{
+    Registry withService(std::vector<Override>{overrideWithValue(sharedPreferencesProvider, m_preferences)});
+    QVERIFY(openSettingsWindow(withService));
+    Registry without(std::vector<Override>{
+        overrideWithValue(sharedPreferencesProvider, m_preferences),
+        overrideWithValue(windowManagerServiceProvider, std::shared_ptr<WindowManagerService>())});
+    QVERIFY(!openSettingsWindow(without));
+}
+
+void TestSettingsPages::panelShowsTheSectionsAndResets()
+{
+    store({{"selectedModel", "huge"}, {"hotkey", "cmd+shift+k"}});
+    // The main window's own registry: the panel changes its settings directly.
+    Registry registry(std::vector<Override>{
+        overrideWithValue(sharedPreferencesProvider, m_preferences),
+        overrideWithValue(interWindowNotifierProvider, std::shared_ptr<InterWindowNotifier>(m_mainWindow)),
+        overrideWithValue(audioInputDevicesProvider, std::shared_ptr<AudioInputDevices>(m_inputs))});
+    awaitTask(registry.read(settingsNotifierProvider.notifier)->loadSettings());
+    SettingsPageModels pages(registry);
+    ThemeViewModel *theme = nullptr;
+
+    QQuickView view;
+    view.setInitialProperties({{"pages", QVariant::fromValue(&pages)}, {"theme", QVariant::fromValue(theme)}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(600, 900);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/Settings/SettingsPanel.qml")));
+    QVERIFY2(view.status() == QQuickView::Ready, qPrintable(QDebug::toString(view.errors())));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // What is on show, through the visual tree (a repeater's items have no
+    // object parent).
+    QStringList texts;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (const QString text = item->property("text").toString(); !text.isEmpty())
+            texts.append(text);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(view.rootObject());
+    for (const char *expected : {"Settings", "Settings Errors", "• Invalid model selected: huge", "Hotkey",
+                                 "Configure the global hotkey to start/stop recording", "Microphone",
+                                 "Select the audio input device", "Model", "Choose the Whisper model for transcription",
+                                 "Language", "Select the transcription language", "Appearance",
+                                 "Choose light or dark mode", "Quillet v0.1.0", "Privacy-first voice-to-text"})
+        QVERIFY2(texts.contains(QString::fromUtf8(expected)), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY(!texts.contains(QStringLiteral("Warnings")));
+
+    // The reset, confirmed: stored settings gone, and no message (this is the main window).
+    QQuickItem *reset = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("panelReset"));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, reset->mapToScene(QPointF(reset->width() / 2, 10)).toPoint());
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY((confirm = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("resetConfirm"))) &&
+                confirm->isVisible());
+    QTest::qWait(300); // the dialog's opening transition
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
+    QTRY_COMPARE(RecordingMainWindow::storedNow(), QString());
+    QTRY_COMPARE(registry.read(settingsNotifierProvider).hotkey, QStringLiteral("option+space"));
+    QCOMPARE(m_mainWindow->messages.size(), 0);
+    QTRY_VERIFY(view.rootObject()->findChild<QObject *>(QStringLiteral("resetNotice"))->property("visible").toBool());
 }
 
 QTEST_MAIN(TestSettingsPages)

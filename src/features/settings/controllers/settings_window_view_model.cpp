@@ -42,7 +42,8 @@ void SettingsWindowViewModel::selectPage(Page page)
 
 void SettingsWindowViewModel::showInitialPage(const QString &name)
 {
-    AppLogger::info(QStringLiteral("Settings window initialized with tab: ") + name);
+    AppLogger::info(QStringLiteral("Settings window initialized with tab: ") +
+                    (name.isEmpty() ? QStringLiteral("none") : name));
     if (const std::optional<SettingsMenuItem> page = settingsMenuItemForName(name))
         m_registry.setState(settingsMenuItemProvider, *page);
 }

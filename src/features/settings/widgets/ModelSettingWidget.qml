@@ -14,6 +14,8 @@ ColumnLayout {
     readonly property color primary: theme ? theme.primary : "#1565c0"
     readonly property color text: theme ? theme.onSurface : "black"
     readonly property color lines: theme ? theme.outlineVariant : "#cccccc"
+    // The columns share the width 3 : 3 : 2 : 2.
+    readonly property real unit: (width - 24) / 10
 
     ColumnLayout {
         Layout.fillWidth: true
@@ -58,14 +60,15 @@ ColumnLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
+                    spacing: 0
                     Repeater {
                         model: [["Model", 3], ["Best For", 3], ["Accuracy", 2], ["Memory", 2]]
                         delegate: Label {
                             required property var modelData
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: modelData[1]
+                            Layout.preferredWidth: root.unit * modelData[1]
                             text: modelData[0]
                             font.weight: Font.DemiBold
+                            elide: Text.ElideRight
                             color: root.text
                         }
                     }
@@ -92,9 +95,10 @@ ColumnLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 12
                         anchors.rightMargin: 12
+                        spacing: 0
                         RowLayout {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 3
+                            Layout.preferredWidth: root.unit * 3
+                            Layout.maximumWidth: root.unit * 3
                             spacing: 6
                             MaterialIcon {
                                 name: ["bolt", "balance", "brain", "premium"][row.index]
@@ -106,7 +110,8 @@ ColumnLayout {
                                 color: row.active ? root.primary : root.text
                                 font.weight: row.active ? Font.DemiBold : Font.Normal
                                 elide: Text.ElideRight
-                                Layout.fillWidth: !row.active
+                                Layout.fillWidth: true
+                                Layout.maximumWidth: implicitWidth
                             }
                             Rectangle {
                                 objectName: "activeBadge"
@@ -129,8 +134,7 @@ ColumnLayout {
                             model: [[row.modelData.bestFor, 3], [row.modelData.accuracy, 2], [row.modelData.memory, 2]]
                             delegate: Label {
                                 required property var modelData
-                                Layout.fillWidth: true
-                                Layout.preferredWidth: modelData[1]
+                                Layout.preferredWidth: root.unit * modelData[1]
                                 text: modelData[0]
                                 elide: Text.ElideRight
                                 color: row.active ? root.primary : root.text

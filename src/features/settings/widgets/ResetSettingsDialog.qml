@@ -17,14 +17,18 @@ Item {
         title: "Reset Settings"
         modal: true
         anchors.centerIn: parent
-        width: Math.min(420, root.width - 48)
+        width: 420
 
+        contentHeight: message.implicitHeight
         Label {
-            width: parent.width
+            id: message
+            width: dialog.availableWidth
             text: "Are you sure you want to reset all settings to their default values? This action cannot be undone."
             wrapMode: Text.WordWrap
         }
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
             Button {
                 objectName: "resetCancel"
                 text: "Cancel"
@@ -54,6 +58,7 @@ Item {
                     color: confirm.down ? "#b71c1c" : "#d32f2f"
                 }
             }
+            Item { implicitWidth: 16 }
         }
     }
 
