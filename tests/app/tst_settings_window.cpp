@@ -131,6 +131,7 @@ private slots:
     void languageListInGerman();
     void modelSwitchFetchesTheModelAndTheNextDictationUsesIt();
     void hotkeyChangeIsRegisteredAtOnce();
+    void resetReachesTheMainWindow();
 
 private:
     Registry &mainRegistry() { return m_entry->mainApp()->registry(); }
@@ -167,8 +168,8 @@ void TestSettingsWindow::initTestCase()
     const QString models = qEnvironmentVariable("QUILLET_TEST_MODELS");
     const QString first =
         qEnvironmentVariable("QUILLET_SWITCH_FIRST_MODEL", models + QStringLiteral("/ggml-test-chain.bin"));
-    const QString second =
-        qEnvironmentVariable("QUILLET_SWITCH_SECOND_MODEL", models + QStringLiteral("/ggml-test-chain-second.bin"));
+    const QString second = qEnvironmentVariable("QUILLET_SWITCH_SECOND_MODEL",
+                                                models + QStringLiteral("/ggml-test-chain-second.bin"));
     const QString installed =
         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
     const QString repository = m_folder.filePath(QStringLiteral("repository"));
@@ -523,10 +524,11 @@ void TestSettingsWindow::modelSwitchFetchesTheModelAndTheNextDictationUsesIt()
 
     // The dialog's items join the window's overlay once it opens.
     QQuickItem *dialogTitle = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((dialogTitle = settingsItem(QStringLiteral("dialogTitle"))) && dialogTitle->isVisible(),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (dialogTitle = settingsItem(QStringLiteral("dialogTitle"))) && dialogTitle->isVisible(), 5000);
     QTRY_COMPARE(dialogTitle->property("text").toString(), QStringLiteral("Downloading Model"));
     QVERIFY(settingsItem(QStringLiteral("dialogProgress"))->isVisible());
+    QTest::qWait(400); // the dialog's opening transition
     QVERIFY(screenshot(QStringLiteral("model-download-dialog")));
     // Done: the dialog closes by itself; the main window loads the model.
     QTRY_VERIFY_WITH_TIMEOUT(!dialogTitle->isVisible(), 60000);
@@ -580,6 +582,26 @@ void TestSettingsWindow::hotkeyChangeIsRegisteredAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(page->recordingStatus(), HomePageViewModel::RecordingStatus::Recording, 10000);
     QVERIFY(key(changed));
     QTRY_VERIFY_WITH_TIMEOUT(page->recordingStatus() != HomePageViewModel::RecordingStatus::Recording, 10000);
+}
+
+void TestSettingsWindow::resetReachesTheMainWindow()
+{
+    writeSettings(
+        {{"hotkey", "ctrl+shift+j"}, {"selectedLanguage", "fr"}, {"voiceDetectionSensitivity", 0.8}});
+    QVERIFY(openFromButton());
+    QVERIFY(click(settingsItem(QStringLiteral("resetAllButton"))));
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY((confirm = settingsItem(QStringLiteral("resetConfirm"))) && confirm->isVisible());
+    QTest::qWait(400); // the dialog's opening transition
+    QVERIFY(screenshot(QStringLiteral("reset-dialog")));
+    QVERIFY(click(confirm));
+    QTRY_VERIFY(settingsItem(QStringLiteral("resetNotice"))->isVisible());
+    // Nothing stored any more; the main window has reloaded: the defaults,
+    // with the desktop's language, and the default hotkey handed over.
+    QTRY_COMPARE(mainSettings().hotkey, QStringLiteral("option+space"));
+    QTRY_COMPARE(mainSettings().selectedLanguage, QStringLiteral("de"));
+    QCOMPARE(mainSettings().voiceDetectionSensitivity, 0.5);
+    QCOMPARE(settingsApp()->pages()->generalPage()->hotkey(), QStringLiteral("option+space"));
 }
 
 QTEST_MAIN(TestSettingsWindow)

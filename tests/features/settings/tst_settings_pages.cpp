@@ -588,7 +588,8 @@ void TestSettingsPages::panelShowsTheSectionsAndResets()
     ThemeViewModel *theme = nullptr;
 
     QQuickView view;
-    view.setInitialProperties({{"pages", QVariant::fromValue(&pages)}, {"theme", QVariant::fromValue(theme)}});
+    view.setInitialProperties(
+        {{"pages", QVariant::fromValue(&pages)}, {"theme", QVariant::fromValue(theme)}});
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(600, 900);
     view.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quillet/Settings/SettingsPanel.qml")));
@@ -608,17 +609,19 @@ void TestSettingsPages::panelShowsTheSectionsAndResets()
             collect(child);
     };
     collect(view.rootObject());
-    for (const char *expected : {"Settings", "Settings Errors", "• Invalid model selected: huge", "Hotkey",
-                                 "Configure the global hotkey to start/stop recording", "Microphone",
-                                 "Select the audio input device", "Model", "Choose the Whisper model for transcription",
-                                 "Language", "Select the transcription language", "Appearance",
-                                 "Choose light or dark mode", "Quillet v0.1.0", "Privacy-first voice-to-text"})
+    for (const char *expected :
+         {"Settings", "Settings Errors", "• Invalid model selected: huge", "Hotkey",
+          "Configure the global hotkey to start/stop recording", "Microphone",
+          "Select the audio input device", "Model", "Choose the Whisper model for transcription", "Language",
+          "Select the transcription language", "Appearance", "Choose light or dark mode", "Quillet v0.1.0",
+          "Privacy-first voice-to-text"})
         QVERIFY2(texts.contains(QString::fromUtf8(expected)), qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(!texts.contains(QStringLiteral("Warnings")));
 
     // The reset, confirmed: stored settings gone, and no message (this is the main window).
     QQuickItem *reset = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("panelReset"));
-    QTest::mouseClick(&view, Qt::LeftButton, {}, reset->mapToScene(QPointF(reset->width() / 2, 10)).toPoint());
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      reset->mapToScene(QPointF(reset->width() / 2, 10)).toPoint());
     QQuickItem *confirm = nullptr;
     QTRY_VERIFY((confirm = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("resetConfirm"))) &&
                 confirm->isVisible());
@@ -628,7 +631,8 @@ void TestSettingsPages::panelShowsTheSectionsAndResets()
     QTRY_COMPARE(RecordingMainWindow::storedNow(), QString());
     QTRY_COMPARE(registry.read(settingsNotifierProvider).hotkey, QStringLiteral("option+space"));
     QCOMPARE(m_mainWindow->messages.size(), 0);
-    QTRY_VERIFY(view.rootObject()->findChild<QObject *>(QStringLiteral("resetNotice"))->property("visible").toBool());
+    QTRY_VERIFY(
+        view.rootObject()->findChild<QObject *>(QStringLiteral("resetNotice"))->property("visible").toBool());
 }
 
 QTEST_MAIN(TestSettingsPages)
