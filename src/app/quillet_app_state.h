@@ -57,6 +57,9 @@ signals:
 
 private:
     void _installInterWindowHandler();
+    // After a reload: a model chosen in the settings window (fetched and
+    // verified there) goes into the one recogniser, here, once.
+    void _loadChangedModel();
     void _installMenuBarHandlers();
     void _listenToHotkeySetting();
     void _listenToExpandedView();

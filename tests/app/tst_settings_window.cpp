@@ -555,9 +555,14 @@ void TestSettingsWindow::modelSwitchFetchesTheModelAndTheNextDictationUsesIt()
     QTRY_COMPARE(page->primaryAction(), HomePageViewModel::PrimaryAction::Start);
     page->startRecording();
     QTRY_COMPARE_WITH_TIMEOUT(page->recordingStatus(), HomePageViewModel::RecordingStatus::Recording, 10000);
-    QVERIFY(QProcess::execute(
-                QStringLiteral("paplay"),
-                {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), speech}) == 0);
+    // Played while the event loop runs: the capture is read as it comes.
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+                 {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), speech});
+    QVERIFY(player.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return player.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(player.exitCode(), 0);
+    QTest::qWait(300);
     page->stopRecording();
     QTRY_COMPARE_WITH_TIMEOUT(page->transcribedText(), QStringLiteral("second model speaking"), 60000);
 }
@@ -595,7 +600,9 @@ void TestSettingsWindow::resetReachesTheMainWindow()
     QTest::qWait(400); // the dialog's opening transition
     QVERIFY(screenshot(QStringLiteral("reset-dialog")));
     QVERIFY(click(confirm));
-    QTRY_VERIFY(settingsItem(QStringLiteral("resetNotice"))->isVisible());
+    QQuickItem *notice = nullptr;
+    QTRY_VERIFY((notice = settingsItem(QStringLiteral("resetNoticeText"))) && notice->isVisible());
+    QCOMPARE(notice->property("text").toString(), QStringLiteral("Settings reset to defaults"));
     // Nothing stored any more; the main window has reloaded: the defaults,
     // with the desktop's language, and the default hotkey handed over.
     QTRY_COMPARE(mainSettings().hotkey, QStringLiteral("option+space"));

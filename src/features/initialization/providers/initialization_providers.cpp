@@ -24,11 +24,9 @@ const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
             settingsNotifierProvider, [](const SettingsState &settings) { return settings.selectedModel; });
         AppLogger::info(QStringLiteral("Creating InitializationNotifier with model: ") + model);
         auto notifier = std::make_shared<InitializationNotifier>(model, models, whisper, voiceDetection);
-        if (whisper && !notifier->isLoaded()) {
+        if (whisper && !whisper->isModelLoaded()) {
             // After the current task: the stored settings may still replace
-            // this notifier with one for another model. A model chosen in the
-            // settings window arrives here too: the notifier for it replaces
-            // the loaded model with it.
+            // this notifier with one for another model.
             QTimer::singleShot(0, [weak = std::weak_ptr<InitializationNotifier>(notifier), model] {
                 auto current = weak.lock();
                 if (!current || !current->mounted())

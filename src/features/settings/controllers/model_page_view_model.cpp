@@ -97,12 +97,16 @@ QCoro::Task<> ModelPageViewModel::_switchModel(QString id)
     co_await storing;
     if (!*pageAlive || settings->state().selectedModel != id)
         co_return; // gone, or refused (logged by the holder)
-    if (!mainWindow())
-        co_return; // the main window's own panel: its start-up sequence loads the model
-    m_mainWindowToldPending = true;
-    emit preparationStarted();
-    // The notifier for the new model: fetches and verifies, loads nothing.
-    registry().read(initializationNotifierProvider.notifier)->initializeModel(id);
+    // The notifier for the new model. In the settings window it fetches and
+    // verifies, loads nothing, and the dialog shows it; in the main window's
+    // own panel it also loads, with the window's start-up screen.
+    const std::shared_ptr<InitializationNotifier> initialization =
+        registry().read(initializationNotifierProvider.notifier);
+    if (mainWindow()) {
+        m_mainWindowToldPending = true;
+        emit preparationStarted();
+    }
+    initialization->initializeModel(id);
 }
 
 void ModelPageViewModel::_onPreparation(const InitializationState &state)

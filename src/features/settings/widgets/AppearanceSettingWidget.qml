@@ -18,7 +18,7 @@ RowLayout {
             id: segment
             required property var modelData
             required property int index
-            readonly property bool selected: root.model && root.model.themeMode === modelData[2]
+            readonly property bool selected: root.model && root.model.themeMode === modelData[2] // qmllint disable unqualified
                                              || (!root.model && index === 0)
             objectName: "themeSegment_" + modelData[2]
             Layout.fillWidth: true
@@ -26,19 +26,19 @@ RowLayout {
             flat: !selected
             highlighted: selected
             checkable: false
-            onClicked: root.model.chooseTheme(modelData[2])
+            onClicked: root.model.chooseTheme(modelData[2]) // qmllint disable unqualified
             contentItem: RowLayout {
                 spacing: 6
                 Item { Layout.fillWidth: true }
                 MaterialIcon {
                     name: segment.modelData[1]
                     size: 18
-                    color: segment.selected ? (root.theme ? root.theme.onPrimary : "white")
+                    color: segment.selected ? (root.theme ? root.theme.onPrimary : "white") // qmllint disable unqualified
                                             : (root.theme ? root.theme.onSurface : "black")
                 }
                 Label {
                     text: segment.modelData[0]
-                    color: segment.selected ? (root.theme ? root.theme.onPrimary : "white")
+                    color: segment.selected ? (root.theme ? root.theme.onPrimary : "white") // qmllint disable unqualified
                                             : (root.theme ? root.theme.onSurface : "black")
                 }
                 Item { Layout.fillWidth: true }

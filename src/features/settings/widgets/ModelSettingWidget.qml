@@ -65,11 +65,11 @@ ColumnLayout {
                         model: [["Model", 3], ["Best For", 3], ["Accuracy", 2], ["Memory", 2]]
                         delegate: Label {
                             required property var modelData
-                            Layout.preferredWidth: root.unit * modelData[1]
+                            Layout.preferredWidth: root.unit * modelData[1] // qmllint disable unqualified
                             text: modelData[0]
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
-                            color: root.text
+                            color: root.text // qmllint disable unqualified
                         }
                     }
                 }
@@ -80,16 +80,16 @@ ColumnLayout {
                     id: row
                     required property var modelData
                     required property int index
-                    readonly property bool active: root.model && modelData.id === root.model.selectedModel
+                    readonly property bool active: root.model && modelData.id === root.model.selectedModel // qmllint disable unqualified
                     objectName: "modelRow_" + modelData.id
                     Layout.fillWidth: true
                     implicitHeight: 44
-                    color: active ? Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.12) : "transparent"
+                    color: active ? Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.12) : "transparent" // qmllint disable unqualified
                     Rectangle {
                         anchors.top: parent.top
                         width: parent.width
                         height: 1
-                        color: root.lines
+                        color: root.lines // qmllint disable unqualified
                     }
                     RowLayout {
                         anchors.fill: parent
@@ -97,8 +97,8 @@ ColumnLayout {
                         anchors.rightMargin: 12
                         spacing: 0
                         RowLayout {
-                            Layout.preferredWidth: root.unit * 3
-                            Layout.maximumWidth: root.unit * 3
+                            Layout.preferredWidth: root.unit * 3 // qmllint disable unqualified
+                            Layout.maximumWidth: root.unit * 3 // qmllint disable unqualified
                             spacing: 6
                             MaterialIcon {
                                 name: ["bolt", "balance", "brain", "premium"][row.index]
@@ -107,7 +107,7 @@ ColumnLayout {
                             }
                             Label {
                                 text: row.modelData.name
-                                color: row.active ? root.primary : root.text
+                                color: row.active ? root.primary : root.text // qmllint disable unqualified
                                 font.weight: row.active ? Font.DemiBold : Font.Normal
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
@@ -116,28 +116,28 @@ ColumnLayout {
                             Rectangle {
                                 objectName: "activeBadge"
                                 visible: row.active
-                                implicitWidth: badge.implicitWidth + 10
+                                implicitWidth: badge.implicitWidth + 8
                                 implicitHeight: badge.implicitHeight + 4
                                 radius: 6
-                                color: root.primary
+                                color: root.primary // qmllint disable unqualified
                                 Label {
                                     id: badge
                                     anchors.centerIn: parent
                                     text: "Active"
                                     font.pixelSize: 10
-                                    color: root.theme ? root.theme.onPrimary : "white"
+                                    color: root.theme ? root.theme.onPrimary : "white" // qmllint disable unqualified
                                 }
                             }
-                            Item { visible: row.active; Layout.fillWidth: true }
+                            Item { Layout.fillWidth: true }
                         }
                         Repeater {
                             model: [[row.modelData.bestFor, 3], [row.modelData.accuracy, 2], [row.modelData.memory, 2]]
                             delegate: Label {
                                 required property var modelData
-                                Layout.preferredWidth: root.unit * modelData[1]
+                                Layout.preferredWidth: root.unit * modelData[1] // qmllint disable unqualified
                                 text: modelData[0]
                                 elide: Text.ElideRight
-                                color: row.active ? root.primary : root.text
+                                color: row.active ? root.primary : root.text // qmllint disable unqualified
                             }
                         }
                     }

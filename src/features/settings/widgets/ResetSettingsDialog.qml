@@ -68,6 +68,10 @@ Item {
         x: (root.width - width) / 2
         y: root.height - height - 24
         background: Rectangle { color: "#323232"; radius: 4 }
-        contentItem: Label { text: notice.text; color: "white" }
+        contentItem: Label {
+            objectName: "resetNoticeText"
+            text: notice.text
+            color: "white"
+        }
     }
 }

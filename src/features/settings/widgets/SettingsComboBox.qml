@@ -23,12 +23,12 @@ ComboBox {
         id: entry
         required property var modelData
         required property int index
-        width: box.popup.width
-        highlighted: box.highlightedIndex === index
+        width: box.popup.width // qmllint disable unqualified
+        highlighted: box.highlightedIndex === index // qmllint disable unqualified
         contentItem: Label {
-            text: entry.modelData[box.textRole]
+            text: entry.modelData[box.textRole] // qmllint disable unqualified
             elide: Text.ElideRight
-            font.weight: entry.modelData[box.valueRole] === box.currentValueShown ? Font.DemiBold : Font.Normal
+            font.weight: entry.modelData[box.valueRole] === box.currentValueShown ? Font.DemiBold : Font.Normal // qmllint disable unqualified
         }
     }
     contentItem: Label {

@@ -4,11 +4,14 @@ namespace AudioChannel {
 
 QVariant StartArgs::toVariant() const
 {
-    return QVariantMap{{QLatin1String(Key::sampleRate), sampleRate},
-                       {QLatin1String(Key::channels), channels},
-                       {QLatin1String(Key::format), format},
-                       {QLatin1String(Key::autoIncreaseVolume), autoIncreaseVolume},
-                       {QLatin1String(Key::deviceId), deviceId}};
+    QVariantMap map{{QLatin1String(Key::sampleRate), sampleRate},
+                    {QLatin1String(Key::channels), channels},
+                    {QLatin1String(Key::format), format},
+                    {QLatin1String(Key::autoIncreaseVolume), autoIncreaseVolume}};
+    // Only a chosen input is named; without one the host takes the default.
+    if (!deviceId.isEmpty())
+        map.insert(QLatin1String(Key::deviceId), deviceId);
+    return map;
 }
 
 StartArgs StartArgs::fromCall(const MethodCall &call)

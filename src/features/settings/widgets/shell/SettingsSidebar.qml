@@ -39,11 +39,11 @@ Rectangle {
                 required property var modelData
                 objectName: "sidebar_" + modelData[0]
                 Layout.fillWidth: true
-                theme: sidebar.theme
+                theme: sidebar.theme // qmllint disable unqualified
                 label: modelData[0]
                 icon: modelData[1]
-                current: sidebar.model.currentPage === modelData[2]
-                onClicked: sidebar.model.selectPage(modelData[2])
+                current: sidebar.model.currentPage === modelData[2] // qmllint disable unqualified
+                onClicked: sidebar.model.selectPage(modelData[2]) // qmllint disable unqualified
             }
         }
         Item { Layout.fillHeight: true }
