@@ -164,9 +164,13 @@ Outcome<QString> renameFile(const QString &path, const QString &newName)
             FileFailure{QStringLiteral("Invalid characters in file name"), std::nullopt, std::nullopt};
         return outcome;
     }
-    QString name = TranscriptionFormat::sanitizeName(newName);
-    if (!name.endsWith(QLatin1String(".txt")))
-        name += QStringLiteral(".txt");
+    const std::optional<QString> renamed = TranscriptionFormat::renamedFileName(newName);
+    if (!renamed) {
+        outcome.failure = FileFailure{QString::fromLatin1(TranscriptionFileService::emptyNameMessage),
+                                      std::nullopt, std::nullopt};
+        return outcome;
+    }
+    const QString name = *renamed;
     const QString oldPath = old.absoluteFilePath();
     const QString newPath = old.absolutePath() + QLatin1Char('/') + name;
     if (newPath == oldPath) {

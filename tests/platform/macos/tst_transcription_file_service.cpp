@@ -373,6 +373,32 @@ void TestTranscriptionFileService::rename_data()
                                << "" << invalid;
     QTest::newRow("dot dot") << ".."
                              << "" << invalid;
+    // A name that sanitises to nothing would make the hidden file ".txt".
+    const QString empty = QStringLiteral("Exception: Please enter a file name");
+    QTest::newRow("empty") << ""
+                           << "" << empty;
+    QTest::newRow("spaces") << "   "
+                            << "" << empty;
+    QTest::newRow("tab and line break") << "\t\n"
+                                        << "" << empty;
+    QTest::newRow("dashes") << "---"
+                            << "" << empty;
+    QTest::newRow("dashes and spaces") << " - - "
+                                       << "" << empty;
+    QTest::newRow("only the extension") << ".txt"
+                                        << "" << empty;
+    QTest::newRow("space before the extension") << " .txt"
+                                                << "" << empty;
+    QTest::newRow("only the extension twice") << ".txt.txt"
+                                              << "" << empty;
+    QTest::newRow("three dots") << "..."
+                                << "" << empty;
+    QTest::newRow("leading dot dropped") << ".notes"
+                                         << "notes.txt"
+                                         << "no error";
+    QTest::newRow("one character") << "x"
+                                   << "x.txt"
+                                   << "no error";
 }
 
 void TestTranscriptionFileService::rename()
@@ -403,6 +429,9 @@ void TestTranscriptionFileService::rename()
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/nowhere")));
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/Quillet/Transcriptions/escaped.txt")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/escaped.txt")));
+        // Nothing new, hidden files included.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 QStringList({"a_2025-01-01_10-00.txt", "link.txt", "taken.txt"}));
         return;
     }
     QCOMPARE(renamed, folder + expectedName);
@@ -491,6 +520,25 @@ void TestTranscriptionFileService::displayName_data()
     QTest::newRow("no stamp") << "/h/Other/notes.txt"
                               << "notes"
                               << "Unknown";
+    // Only the folder the file lies in says where it came from.
+    QTest::newRow("Live higher up, in Files") << "/srv/Live/h/Quillet/Transcriptions/Files/a.txt"
+                                              << "a"
+                                              << "Upload";
+    QTest::newRow("Files higher up, in Live") << "/srv/Files/Transcriptions/Live/a.txt"
+                                              << "a"
+                                              << "Live";
+    QTest::newRow("Live higher up, in another folder") << "/home/Live/Quillet/Transcriptions/Other/a.txt"
+                                                       << "a"
+                                                       << "Unknown";
+    QTest::newRow("Files higher up, in another folder") << "/home/Files/Quillet/Transcriptions/Notes/a.txt"
+                                                        << "a"
+                                                        << "Unknown";
+    QTest::newRow("a folder merely named like one") << "/h/Transcriptions/Lively/a.txt"
+                                                    << "a"
+                                                    << "Unknown";
+    QTest::newRow("letter case counts") << "/h/Transcriptions/live/a.txt"
+                                        << "a"
+                                        << "Unknown";
     QTest::newRow("empty base") << "/h/Live/_2025-01-01_10-00.txt"
                                 << "_2025-01-01_10-00.txt"
                                 << "Live";

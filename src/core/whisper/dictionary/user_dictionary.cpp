@@ -24,29 +24,59 @@ void UserDictionary::_load()
 {
     if (m_loaded)
         return;
+    m_unreadStoredValue.reset();
+    QVariant stored;
     try {
         // The settings window may have written since: read the file again.
         m_preferences->sync();
-        const QVariant stored = m_preferences->value(QLatin1String(preferencesKey));
+        stored = m_preferences->value(QLatin1String(preferencesKey));
         if (stored.isValid()) {
             if (stored.typeId() != QMetaType::QString)
                 throw AppException(QStringLiteral("The stored dictionary is not a text"));
             const QString text = stored.toString();
             if (!text.isEmpty()) {
-                m_entries = DictionaryJson::decode(text);
+                DictionaryJson::ReadableEntries read = DictionaryJson::decodeReadable(text);
+                // One bad element costs only itself, never the user's other terms.
+                for (const QString &reason : std::as_const(read.skipped))
+                    AppLogger::warning(QStringLiteral("Skipped unreadable user dictionary entry: ") + reason);
+                if (!read.skipped.isEmpty())
+                    m_unreadStoredValue = stored;
+                m_entries = std::move(read.entries);
                 AppLogger::info(QStringLiteral("Loaded %1 user dictionary entries").arg(m_entries.size()));
             }
         }
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("Failed to load user dictionary"), error);
         m_entries.clear();
+        if (stored.isValid())
+            m_unreadStoredValue = stored;
     }
     m_loaded = true;
+}
+
+void UserDictionary::_keepUnreadStoredValue()
+{
+    if (!m_unreadStoredValue)
+        return;
+    // A key of its own, never one that holds an earlier, different backup.
+    QString key = QLatin1String(backupKey);
+    for (int n = 2; m_preferences->contains(key) && m_preferences->value(key) != *m_unreadStoredValue; ++n)
+        key = QLatin1String(backupKey) + QLatin1Char('_') + QString::number(n);
+    m_preferences->setValue(key, *m_unreadStoredValue);
+    m_preferences->sync();
+    if (m_preferences->status() != QSettings::NoError)
+        throw AppException(QStringLiteral("The preferences store did not take the backup (%1)")
+                               .arg(m_preferences->fileName()));
+    AppLogger::warning(
+        QStringLiteral("Kept the stored user dictionary that did not fully read under \"%1\"").arg(key));
+    m_unreadStoredValue.reset();
 }
 
 void UserDictionary::_save()
 {
     try {
+        // What did not read is kept before the list that replaces it is written.
+        _keepUnreadStoredValue();
         m_preferences->setValue(QLatin1String(preferencesKey), DictionaryJson::encode(m_entries, false));
         m_preferences->sync();
         if (m_preferences->status() != QSettings::NoError)
