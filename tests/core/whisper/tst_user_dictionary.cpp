@@ -56,7 +56,7 @@ private slots:
     void storedValueThatDoesNotRead_data();
     void storedValueThatDoesNotRead();
     void anEarlierBackupIsNeverOverwritten();
-    void aFailedSaveKeepsTheBackupForLater();
+    void aBackupThatCannotBeWrittenStopsTheSave();
     void failedWriteKeepsTheChangeInMemory();
 
     void importAddsOnlyNewTerms();
@@ -332,7 +332,7 @@ void TestUserDictionary::storedValueThatDoesNotRead_data()
 
     const auto good = [](const char *term) {
         return QStringLiteral(R"({"term":"%1","createdAt":"2024-01-15T10:30:00.000"})")
-            .arg(QLatin1String(term));
+            .arg(QString::fromUtf8(term));
     };
     const auto list = [](const QStringList &elements) { return "[" + elements.join(",") + "]"; };
 
@@ -425,11 +425,10 @@ void TestUserDictionary::anEarlierBackupIsNeverOverwritten()
     QVERIFY(log.contains(QStringLiteral("Kept the stored user dictionary"), LogLevel::warning));
 }
 
-void TestUserDictionary::aFailedSaveKeepsTheBackupForLater()
+void TestUserDictionary::aBackupThatCannotBeWrittenStopsTheSave()
 {
     LogCapture log;
-    const QString stored = QStringLiteral(R"([{"term":"Docker","createdAt":"2024-01-15"},7])");
-    store(stored);
+    store(QStringLiteral(R"([{"term":"Docker","createdAt":"2024-01-15"},7])"));
     UserDictionary dictionary(openStore());
     awaitTask(dictionary.load());
     // A folder where the store's file was: nothing can be written.
@@ -439,13 +438,11 @@ void TestUserDictionary::aFailedSaveKeepsTheBackupForLater()
 
     awaitTask(dictionary.addTerm(QStringLiteral("New")));
 
-    QVERIFY(QDir().rmdir(file));
-    store(stored);
+    // The save stopped at the backup, before the list would replace it.
     QVERIFY(log.contains(QStringLiteral("Failed to save user dictionary"), LogLevel::error));
-    // Once the store takes writes again, the backup still comes first.
-    awaitTask(dictionary.addTerm(QStringLiteral("Newer")));
-    QCOMPARE(openStore()->value(QLatin1String(UserDictionary::backupKey)).toString(), stored);
-    QCOMPARE(terms(DictionaryJson::decode(storedText())), QStringList({"Docker", "New", "Newer"}));
+    QVERIFY(log.contains(QStringLiteral("did not take the backup"), LogLevel::error));
+    QVERIFY(!log.contains(QStringLiteral("did not take the write")));
+    QCOMPARE(terms(dictionary.entries()), QStringList({"Docker", "New"}));
 }
 
 void TestUserDictionary::failedWriteKeepsTheChangeInMemory()

@@ -65,6 +65,7 @@ private slots:
     void corrections_data();
     void corrections();
     void correctionsLogOnlyWhenSomethingChanged();
+    void writtenFormsStayAsTheyAre();
 
     void initialPrompt_data();
     void initialPrompt();
@@ -294,6 +295,22 @@ void TestVocabularyDomains::correctionsLogOnlyWhenSomethingChanged()
              QStringLiteral("nothing to fix here"));
     QCOMPARE(DomainCorrections::apply(QString(), QStringLiteral("software")), QString());
     QVERIFY(!log.contains(QStringLiteral("domain corrections")));
+}
+
+// Every written form of every built-in table, said in a sentence, comes out
+// as it went in: no pair rewrites a correct word, its own result included.
+void TestVocabularyDomains::writtenFormsStayAsTheyAre()
+{
+    for (const auto &domain : DomainRegistry::providers()) {
+        if (domain->domainId() == QLatin1String("fixture"))
+            continue; // its chain rewrites on purpose
+        for (const auto &[heard, written] : domain->commonCorrections()) {
+            const QString text = QStringLiteral("We wrote %1 today.").arg(written);
+            const QString result = DomainCorrections::apply(text, domain->domainId());
+            QVERIFY2(result == text, qPrintable(QStringLiteral("%1: \"%2\" -> \"%3\" gives: %4")
+                                                    .arg(domain->domainId(), heard, written, result)));
+        }
+    }
 }
 
 void TestVocabularyDomains::initialPrompt_data()
