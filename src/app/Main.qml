@@ -33,6 +33,13 @@ ApplicationWindow {
     Material.foreground: theme ? theme.onSurface : undefined
     readonly property int shownScreen: initialization ? initialization.screen : InitializationViewModel.HomeScreen
 
+    // Hidden to the tray, or a graceful quit without one: decided in C++.
+    onClosing: (close) => {
+        close.accepted = false
+        if (window.app)
+            window.app.closeRequested()
+    }
+
     // The scheme's surface, easing from light to dark and back.
     background: Rectangle {
         color: window.theme ? window.theme.surface : "white"

@@ -64,3 +64,8 @@ QuilletApp::~QuilletApp()
     m_state.reset();
     m_registry.reset();
 }
+
+void QuilletApp::closeRequested()
+{
+    m_state->closeMainWindow(); // runs on by itself
+}

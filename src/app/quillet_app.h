@@ -40,6 +40,10 @@ public:
     // after the window's first frame.
     void start(QQuickWindow *window);
 
+    // The window's close button (the window itself stays open: see
+    // QuilletAppState::closeMainWindow).
+    Q_INVOKABLE void closeRequested();
+
     Registry &registry() { return *m_registry; }
     QuilletAppState &state() { return *m_state; }
     HomePageViewModel *homePage() const { return m_homePage.get(); }

@@ -14,6 +14,8 @@
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
 
+#include <QCoreApplication>
+
 QuilletAppState::QuilletAppState(Registry &registry, WindowControl &window,
                                  ChannelMessenger &interWindowMessenger, QObject *parent)
     : QObject(parent)
@@ -98,7 +100,15 @@ void QuilletAppState::_installMenuBarHandlers()
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onOpenSettings = [this] { openSettingsWindow(m_registry); };
+    callbacks.onOpenHotkeySettings = [this] { openSettingsWindow(m_registry, QStringLiteral("hotkey")); };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
+    callbacks.onShowWindow = [this] {
+        try {
+            m_window.focus();
+        } catch (const std::exception &error) {
+            AppLogger::warning(QStringLiteral("Failed to show the main window"), error);
+        }
+    };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
 }
@@ -161,6 +171,15 @@ void QuilletAppState::_listenToHotkeySetting()
             }
             if (auto menuBar = _menuBar())
                 menuBar->updateHotkey(hotkey);
+        });
+    // What registration made of it: the menu never shows a refused hotkey as working.
+    m_hotkeyStatusSubscription = m_registry.listen<HotkeyStatus>(
+        hotkeyStatusProvider, [this](const std::optional<HotkeyStatus> &, const HotkeyStatus &status) {
+            if (status.hotkey.isEmpty())
+                return;
+            if (auto menuBar = _menuBar())
+                menuBar->updateHotkey(status.hotkey,
+                                      status.active ? std::nullopt : std::optional<QString>(status.problem));
         });
 }
 
@@ -235,4 +254,34 @@ QCoro::Task<> QuilletAppState::requestQuit()
     co_await delay(quitPause);
     if (auto menuBar = _menuBar())
         co_await menuBar->terminateNow();
+}
+
+QCoro::Task<> QuilletAppState::closeMainWindow()
+{
+    bool trayShown = false;
+    if (auto menuBar = _menuBar()) {
+        QCoro::Task<bool> asking = menuBar->isTrayShown();
+        trayShown = co_await asking;
+    }
+    if (!trayShown) {
+        AppLogger::info(QStringLiteral("Main window closed with no tray to keep Quillet in: quitting"));
+        QCoro::Task<> quitting = requestQuit();
+        co_await quitting;
+        // With no status-bar menu there is no host to end the process.
+        if (!_menuBar())
+            QCoreApplication::quit();
+        co_return;
+    }
+    AppLogger::info(QStringLiteral("Main window hidden; Quillet keeps running in the tray"));
+    try {
+        m_window.hide();
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("Failed to hide the main window"), error);
+    }
+    if (!m_registry.isBuilt(voiceToTextControllerProvider))
+        co_return;
+    if (auto controller = _voiceToText()) {
+        QCoro::Task<> showing = controller->mainWindowHidden();
+        co_await showing;
+    }
 }

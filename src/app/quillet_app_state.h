@@ -44,6 +44,10 @@ public:
 
     // The "quit" menu command: free the recogniser, then have the host end the process.
     QCoro::Task<> requestQuit();
+    // The main window's close button. With a tray, the window hides and
+    // Quillet runs on there (a dictation goes on under the floating
+    // indicator); without one, closing quits, keeping a running recording.
+    QCoro::Task<> closeMainWindow();
     // Called when a quit starts, by the tray or a termination signal: the
     // entry arms the deadline past which the process ends regardless.
     void setOnQuitStarted(std::function<void()> onQuitStarted) { m_onQuitStarted = std::move(onQuitStarted); }
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<InterWindowHandler> m_interWindowHandler;
     ListenerHandle m_expandedViewSubscription;
     ListenerHandle m_hotkeySubscription;
+    ListenerHandle m_hotkeyStatusSubscription;
     ListenerHandle m_initializationSubscription;
     ListenerHandle m_recordingSubscription;
     std::function<void()> m_onQuitStarted;

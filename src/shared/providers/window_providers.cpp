@@ -17,7 +17,7 @@ const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvid
         return service;
     }};
 
-void openSettingsWindow(Registry &registry)
+void openSettingsWindow(Registry &registry, const QString &initialPage)
 {
     std::shared_ptr<WindowManagerService> windows;
     try {
@@ -26,13 +26,13 @@ void openSettingsWindow(Registry &registry)
         AppLogger::warning(QStringLiteral("No window service for the settings window"), error);
         return;
     }
-    [](std::shared_ptr<WindowManagerService> service) -> QCoro::Task<> {
+    [](std::shared_ptr<WindowManagerService> service, QString page) -> QCoro::Task<> {
         try {
             // Built first: a temporary inside co_await miscompiles with g++ 12.
-            QCoro::Task<> opening = service->openSettingsWindow();
+            QCoro::Task<> opening = service->openSettingsWindow(page);
             co_await opening;
         } catch (const std::exception &error) {
             AppLogger::error(QStringLiteral("Failed to open the settings window"), error);
         }
-    }(std::move(windows));
+    }(std::move(windows), initialPage);
 }

@@ -21,4 +21,5 @@ extern const Provider<std::shared_ptr<WindowManagerService>> windowManagerServic
 class Registry;
 
 // Opens the settings window, or brings it to the front; failures are logged.
-void openSettingsWindow(Registry &registry);
+// A new window opens on `initialPage` when one is named ("hotkey", say).
+void openSettingsWindow(Registry &registry, const QString &initialPage = QString());

@@ -22,6 +22,7 @@ namespace {
 class FakeHotkeys : public HotkeyManager {
 public:
     bool accept = true;
+    QStringList refused; // held by someone else, as a window manager holds Alt+Space
     PressCallback onPressed;
     std::optional<QString> current;
     QStringList registered;
@@ -33,6 +34,11 @@ public:
         registered.append(hotkey);
         if (!accept)
             co_return false;
+        if (refused.contains(hotkey))
+            throw HotkeyException(
+                QStringLiteral("Failed to register hotkey: The combination %1 is already in use "
+                               "by another application")
+                    .arg(hotkey));
         current = hotkey;
         onPressed = std::move(callback);
         co_return true;
@@ -157,6 +163,9 @@ struct Fixture {
     int mainWindowAnswerDelayMs = 0;
     int noSpeech = 0;
     QList<QPair<QString, std::optional<QString>>> savedCallbacks;
+    QStringList storedHotkeys;
+    QList<HotkeyStatus> statuses;
+    QStringList fallbackNotices;
     std::shared_ptr<VoiceToTextController> controller;
 
     explicit Fixture(AutoSaveMode autoSave = AutoSaveMode::all)
@@ -182,13 +191,20 @@ struct Fixture {
                     co_await delay(std::chrono::milliseconds(mainWindowAnswerDelayMs));
                 co_return bool(mainWindowVisible);
             },
-            [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); }};
+            [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); },
+            [this](QString hotkey) -> QCoro::Task<> {
+                storedHotkeys.append(hotkey);
+                co_return;
+            }};
         controller = std::make_shared<VoiceToTextController>(
             parts, autoSave,
-            VoiceToTextController::Callbacks{[this] { ++noSpeech; },
-                                             [this](const QString &saved, const std::optional<QString> &wav) {
-                                                 savedCallbacks.append({saved, wav});
-                                             }});
+            VoiceToTextController::Callbacks{
+                [this] { ++noSpeech; },
+                [this](const QString &saved, const std::optional<QString> &wav) {
+                    savedCallbacks.append({saved, wav});
+                },
+                [this](const HotkeyStatus &status) { statuses.append(status); },
+                [this](const QString &hotkey) { fallbackNotices.append(hotkey); }});
     }
     QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
     // One press that starts a dictation, a second of speech, one press that ends it.
@@ -220,6 +236,8 @@ private slots:
     void recordingErrorEndsTheDictation();
     void emptyHotkeySettingRegistersTheDefault();
     void refusedHotkeyCanStillBeChanged();
+    void refusedDefaultFallsBack_data();
+    void refusedDefaultFallsBack();
     void changeHotkeyNeedsInitialization();
     void disposeReleasesOnlyItsHotkey();
 };
@@ -395,6 +413,65 @@ void TestVoiceToTextController::refusedHotkeyCanStillBeChanged()
     QVERIFY(awaitTask(f.controller->changeHotkey(QStringLiteral("ctrl+alt+r"))));
     QVERIFY(f.controller->isHotkeyRegistered());
     QCOMPARE(f.hotkeys->current, QStringLiteral("ctrl+alt+r"));
+}
+
+// Most window managers keep Alt+Space: a hotkey nobody chose is replaced by
+// the first alternative that registers, and stored. One the user chose is
+// never replaced, but shown as not active.
+void TestVoiceToTextController::refusedDefaultFallsBack_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("active"); // empty: none registered
+    QTest::addColumn<QStringList>("tried");
+
+    const QStringList all{"option+space", "ctrl+option+space", "cmd+option+space"};
+    QTest::newRow("default free") << "option+space" << QStringList() << "option+space"
+                                  << QStringList{"option+space"};
+    QTest::newRow("default taken") << "option+space" << QStringList{"option+space"} << "ctrl+option+space"
+                                   << all.mid(0, 2);
+    QTest::newRow("default and first taken, any case")
+        << "Option+Space" << QStringList{"Option+Space", "ctrl+option+space"} << "cmd+option+space"
+        << QStringList{"Option+Space"} + all.mid(1);
+    QTest::newRow("never stored") << "" << QStringList{"option+space"} << "ctrl+option+space"
+                                  << all.mid(0, 2);
+    QTest::newRow("all taken") << "option+space" << all << "" << all;
+    QTest::newRow("chosen one taken")
+        << "ctrl+alt+d" << QStringList{"ctrl+alt+d"} << "" << QStringList{"ctrl+alt+d"};
+}
+
+void TestVoiceToTextController::refusedDefaultFallsBack()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, active);
+    QFETCH(QStringList, tried);
+    Fixture f;
+    f.settings.hotkey = setting;
+    f.hotkeys->refused = refused;
+
+    const QString error = errorOf(f.controller->initialize());
+    QCOMPARE(f.hotkeys->registered, tried);
+    QCOMPARE(f.controller->isHotkeyRegistered(), !active.isEmpty());
+    QCOMPARE(error == QLatin1String("no error"), !active.isEmpty());
+    QVERIFY(!f.statuses.isEmpty());
+    const HotkeyStatus last = f.statuses.last();
+    QCOMPARE(last.active, !active.isEmpty());
+    const bool fellBack = !active.isEmpty() && tried.size() > 1;
+    QCOMPARE(f.storedHotkeys, fellBack ? QStringList{active} : QStringList());
+    QCOMPARE(f.fallbackNotices, fellBack ? QStringList{active} : QStringList());
+    if (!active.isEmpty()) {
+        QCOMPARE(last.hotkey, active);
+        QVERIFY(last.problem.isEmpty());
+        QCOMPARE(f.hotkeys->current, active);
+    } else {
+        // The hotkey the user knows about, and why it is not working.
+        QCOMPARE(last.hotkey.toLower(),
+                 setting == QLatin1String("ctrl+alt+d") ? setting : QStringLiteral("option+space"));
+        QVERIFY2(!last.problem.isEmpty(), qPrintable(last.problem));
+    }
+    if (setting == QLatin1String("ctrl+alt+d"))
+        QCOMPARE(last.problem, QStringLiteral("another application or the desktop already uses it"));
 }
 
 void TestVoiceToTextController::changeHotkeyNeedsInitialization()

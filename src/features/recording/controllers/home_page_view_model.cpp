@@ -117,10 +117,21 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
             emit controlsChanged();
         },
         true);
-    m_hotkeySubscription = registry.listen<QString>(
-        currentHotkeyProvider,
-        [this](const std::optional<QString> &, const QString &hotkey) {
-            m_hotkey = HotkeyFormat::formatHotkeyForDisplay(hotkey);
+    m_hotkeySubscription = registry.listen<HotkeyStatus>(
+        hotkeyStatusProvider,
+        [this](const std::optional<HotkeyStatus> &, const HotkeyStatus &status) {
+            const QString shown = HotkeyFormat::formatHotkeyForDisplay(status.hotkey);
+            m_hotkey = status.active ? shown : QString();
+            m_hotkeyProblem = !status.active && !status.problem.isEmpty()
+                                  ? QStringLiteral("Hotkey %1 is not active: %2.").arg(shown, status.problem)
+                                  : QString();
+            emit controlsChanged();
+        },
+        true);
+    m_hotkeyNoticeSubscription = registry.listen<std::optional<QString>>(
+        hotkeyNoticeProvider,
+        [this](const std::optional<std::optional<QString>> &, const std::optional<QString> &notice) {
+            m_hotkeyNotice = notice.value_or(QString());
             emit controlsChanged();
         },
         true);
@@ -306,6 +317,18 @@ void HomePageViewModel::openSettings()
 {
     if (settingsEnabled())
         openSettingsWindow(m_registry);
+}
+
+void HomePageViewModel::openHotkeySettings()
+{
+    if (settingsEnabled())
+        openSettingsWindow(m_registry, QStringLiteral("hotkey"));
+}
+
+void HomePageViewModel::dismissHotkeyNotice()
+{
+    // Told once; a later window does not repeat it.
+    m_registry.setState(hotkeyNoticeProvider, std::optional<QString>());
 }
 
 void HomePageViewModel::toggleExpanded()

@@ -43,7 +43,12 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(bool expandedLayout READ expandedLayout NOTIFY layoutChanged)
 
     Q_PROPERTY(PrimaryAction primaryAction READ primaryAction NOTIFY controlsChanged)
+    // Shown only while registered: a refused hotkey never looks as if it worked.
     Q_PROPERTY(QString hotkey READ hotkey NOTIFY controlsChanged)
+    // Why the hotkey does not work, or empty.
+    Q_PROPERTY(QString hotkeyProblem READ hotkeyProblem NOTIFY controlsChanged)
+    // Which hotkey replaced the refused default, to tell once.
+    Q_PROPERTY(QString hotkeyNotice READ hotkeyNotice NOTIFY controlsChanged)
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY controlsChanged)
     Q_PROPERTY(QString settingsTooltip READ settingsTooltip NOTIFY controlsChanged)
     Q_PROPERTY(QString expandTooltip READ expandTooltip NOTIFY controlsChanged)
@@ -92,6 +97,9 @@ public:
 
     PrimaryAction primaryAction() const;
     QString hotkey() const { return m_hotkey; }
+    QString hotkeyProblem() const { return m_hotkeyProblem; }
+    QString hotkeyNotice() const { return m_hotkeyNotice; }
+    Q_INVOKABLE void dismissHotkeyNotice();
     bool settingsEnabled() const { return _controlBar().settingsEnabled; }
     QString settingsTooltip() const { return _controlBar().settingsTooltip; }
     QString expandTooltip() const { return _controlBar().expandTooltip; }
@@ -104,6 +112,8 @@ public:
     Q_INVOKABLE void startRecording();
     Q_INVOKABLE void stopRecording();
     Q_INVOKABLE void openSettings();
+    // The settings window, on the page with the hotkey.
+    Q_INVOKABLE void openHotkeySettings();
     Q_INVOKABLE void toggleExpanded();
     Q_INVOKABLE void copyToClipboard(const QString &text);
 
@@ -138,6 +148,8 @@ private:
     LevelHistory m_history;
     std::optional<bool> m_microphoneGranted;
     QString m_hotkey;
+    QString m_hotkeyProblem;
+    QString m_hotkeyNotice;
     bool m_expanded = false;
     bool m_uploadBusy = false;
     qreal m_availableHeight = 0;
@@ -146,5 +158,6 @@ private:
     ListenerHandle m_controllerSubscription;
     ListenerHandle m_permissionSubscription;
     ListenerHandle m_hotkeySubscription;
+    ListenerHandle m_hotkeyNoticeSubscription;
     ListenerHandle m_expandedSubscription;
 };

@@ -65,6 +65,14 @@ Item {
                 theme: home.theme
                 text: "Transcription files"
             }
+            HotkeyProblemBanner {
+                objectName: "hotkeyProblemBanner"
+                visible: message.length > 0
+                Layout.fillWidth: true
+                theme: home.theme
+                message: home.page.hotkeyProblem
+                onChooseHotkey: home.page.openHotkeySettings()
+            }
             ErrorBanner {
                 objectName: "errorBanner"
                 visible: message.length > 0
@@ -82,5 +90,13 @@ Item {
     Connections {
         target: home.page
         function onInfoMessageShown(message) { info.show(message) }
+        function onControlsChanged() { home.tellHotkeyNotice() }
     }
+    function tellHotkeyNotice() {
+        if (home.page.hotkeyNotice.length === 0)
+            return
+        info.show(home.page.hotkeyNotice)
+        home.page.dismissHotkeyNotice()
+    }
+    Component.onCompleted: tellHotkeyNotice()
 }
