@@ -134,6 +134,17 @@ void TestHomePageWindow::initTestCase()
     QTRY_VERIFY(item(m_window, "homePage") && item(m_window, "homePage")->isVisible());
     QTRY_COMPARE(page()->primaryAction(),
                  HomePageViewModel::PrimaryAction::Start); // the host grants the microphone
+    // Openbox keeps Alt+Space: the first run takes the fallback hotkey and
+    // says so once in a message, which is read and closed before the looks
+    // are checked.
+    QTRY_VERIFY_WITH_TIMEOUT(registry().read(hotkeyStatusProvider).active, 10000);
+    QCOMPARE(page()->hotkey(), QStringLiteral("Ctrl+Alt+Space"));
+    QTRY_VERIFY(page()->hotkeyNotice().isEmpty());
+    QObject *notice = m_window->findChild<QObject *>(QStringLiteral("infoMessageDialog"));
+    QVERIFY(notice);
+    QVERIFY(notice->property("message").toString().contains(QStringLiteral("Ctrl+Alt+Space")));
+    QMetaObject::invokeMethod(notice, "close");
+    QTRY_VERIFY(!notice->property("visible").toBool());
 }
 
 void TestHomePageWindow::cleanupTestCase()
