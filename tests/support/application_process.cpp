@@ -56,8 +56,7 @@ ApplicationProcess::ApplicationProcess(QString binary, QString hotkey, QJsonObje
     , m_settings(std::move(settings))
 {
     m_settings.insert(QStringLiteral("hotkey"), m_hotkey);
-    // The console is kept as well as shown: below the debug level the log
-    // file lacks the line that says the model is loaded.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
         const QByteArray block = m_process.readAllStandardError();
@@ -145,6 +144,12 @@ bool ApplicationProcess::start(const QString &modelFile)
         environment.remove(QStringLiteral("QUILLET_LOG_LEVEL"));
     else
         environment.insert(QStringLiteral("QUILLET_LOG_LEVEL"), m_logLevel);
+    // Above the debug level the log file lacks the line that says the model
+    // is loaded, but the console has it: keep the console as well as show it.
+    // At debug level it is only shown, so that a busy test never leaves the
+    // application waiting on a full pipe.
+    if (m_logLevel != QLatin1String("debug"))
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(environment);
     if (m_wrapper.isEmpty())

@@ -41,7 +41,7 @@ QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteAr
         if (!analysis.hasCriticalIssue) {
             AppLogger::info(QStringLiteral("Transcription accepted on attempt %1: %2")
                                 .arg(attempt + 1)
-                                .arg(LogText::userText(cleaned.text)));
+                                .arg(LogText::quoted(cleaned.text)));
             co_return cleaned;
         }
         AppLogger::warning(QStringLiteral("Hallucination detected on attempt %1: %2")

@@ -105,7 +105,7 @@ QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithCh
                 if (!text.isEmpty())
                     partialTexts.append(text);
                 AppLogger::debug(
-                    QStringLiteral("Chunk %1 transcribed: %2").arg(i + 1).arg(LogText::userText(text)));
+                    QStringLiteral("Chunk %1 transcribed: \"%2...\"").arg(i + 1).arg(LogText::shown(text)));
             } else {
                 // One bad chunk costs its own words, never the whole transcript.
                 const QString error = describeError(chunkError);

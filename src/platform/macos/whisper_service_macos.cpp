@@ -193,7 +193,7 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
             }
             m_log.info(QStringLiteral("Transcription completed in %1ms: %2")
                            .arg(result->duration)
-                           .arg(LogText::userText(result->text)));
+                           .arg(LogText::quoted(result->text)));
         }
     } catch (const std::exception &error) {
         failure = *LoggedError(error).text();

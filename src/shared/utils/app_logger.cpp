@@ -201,7 +201,9 @@ void AppLogger::fatal(const QString &message, const LoggedError &error, const QS
 }
 
 // LogText lives here: it reads the threshold the logger was made with.
-QString LogText::userText(const QString &text)
+namespace {
+
+std::optional<QString> userTextShown(const QString &text)
 {
     LogLevel threshold;
     {
@@ -210,13 +212,33 @@ QString LogText::userText(const QString &text)
             s_logger ? s_logger->threshold : AppLogger::thresholdFor(AppConfig::instance().environment());
     }
     if (threshold > LogLevel::debug)
-        return QStringLiteral("(%1 characters)").arg(text.size());
+        return std::nullopt;
     // Never half of a surrogate pair.
-    qsizetype shown = std::min<qsizetype>(text.size(), shownCharacters);
+    qsizetype shown = std::min<qsizetype>(text.size(), LogText::shownCharacters);
     if (shown < text.size() && text.at(shown - 1).isHighSurrogate())
         --shown;
-    return QLatin1Char('"') + text.left(shown) +
-           (shown < text.size() ? QStringLiteral("…\"") : QStringLiteral("\""));
+    return text.left(shown);
+}
+
+QString characterCount(const QString &text)
+{
+    return QStringLiteral("(%1 characters)").arg(text.size());
+}
+
+} // namespace
+
+QString LogText::shown(const QString &text)
+{
+    return userTextShown(text).value_or(characterCount(text));
+}
+
+QString LogText::quoted(const QString &text)
+{
+    const std::optional<QString> shown = userTextShown(text);
+    if (!shown)
+        return characterCount(text);
+    return QLatin1Char('"') + *shown +
+           (shown->size() < text.size() ? QStringLiteral("…\"") : QStringLiteral("\""));
 }
 
 std::optional<QString> AppLogger::logFilePath()

@@ -277,7 +277,12 @@ void TestPrivacy::userTextInTheLog()
         qputenv("QUILLET_LOG_LEVEL", level.toUtf8());
     AppLogger::init();
 
-    QCOMPARE(LogText::userText(text), shown);
+    QCOMPARE(LogText::quoted(text), shown);
+    // Bare, for messages that do not quote (dictionary terms).
+    QString bare = shown;
+    if (shown.startsWith(QLatin1Char('"')))
+        bare = shown.mid(1).chopped(shown.endsWith(QStringLiteral("…\"")) ? 2 : 1);
+    QCOMPARE(LogText::shown(text), bare);
 }
 
 QTEST_GUILESS_MAIN(TestPrivacy)

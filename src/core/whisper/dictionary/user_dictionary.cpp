@@ -104,13 +104,12 @@ QCoro::Task<> UserDictionary::addEntry(DictionaryEntry entry)
 {
     _load();
     if (_indexOf(entry.term) >= 0) {
-        AppLogger::warning(QStringLiteral("Dictionary entry already exists: ") +
-                           LogText::userText(entry.term));
+        AppLogger::warning(QStringLiteral("Dictionary entry already exists: ") + LogText::shown(entry.term));
         co_return;
     }
     m_entries.append(entry);
     _save();
-    AppLogger::info(QStringLiteral("Added dictionary entry: ") + LogText::userText(entry.term));
+    AppLogger::info(QStringLiteral("Added dictionary entry: ") + LogText::shown(entry.term));
 }
 
 QCoro::Task<> UserDictionary::removeEntry(QString term)
@@ -118,7 +117,7 @@ QCoro::Task<> UserDictionary::removeEntry(QString term)
     _load();
     m_entries.removeIf([&](const DictionaryEntry &entry) { return entry.hasTerm(term); });
     _save();
-    AppLogger::info(QStringLiteral("Removed dictionary entry: ") + LogText::userText(term));
+    AppLogger::info(QStringLiteral("Removed dictionary entry: ") + LogText::shown(term));
     co_return;
 }
 

@@ -95,7 +95,7 @@ QCoro::Task<bool> SettingsService::saveSettings(SettingsState settings)
         // The custom prompt is the user's own words: the log shows only what
         // it may show of them.
         SettingsState shown = settings;
-        shown.customPrompt = LogText::userText(settings.customPrompt);
+        shown.customPrompt = LogText::shown(settings.customPrompt);
         AppLogger::debug(QStringLiteral("JSON being saved: ") + shown.toJson());
         m_preferences->setValue(QLatin1String(preferencesKey), json);
         co_return _commit("settings");

@@ -109,7 +109,7 @@ QCoro::Task<> StreamingTranscriptionController::_processQueue()
         m_results.append(ChunkResult{index, result->text, result->confidence, result->language});
         const QString merged = _mergeAll();
         AppLogger::info(
-            QStringLiteral("Chunk %1 completed: %2").arg(index).arg(LogText::userText(result->text)));
+            QStringLiteral("Chunk %1 completed: %2").arg(index).arg(LogText::quoted(result->text)));
         _publish(index, merged);
     }
 }

@@ -215,7 +215,7 @@ QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm,
     const QString text = _correct(TranscriptionCleaner::clean(result.text), settings);
     const qint64 elapsed = clock.elapsed();
     AppLogger::info(
-        QStringLiteral("Transcription complete in %1ms: %2").arg(elapsed).arg(LogText::userText(text)));
+        QStringLiteral("Transcription complete in %1ms: %2").arg(elapsed).arg(LogText::quoted(text)));
 
     TranscriptionState next = state();
     next.status = Status::completed;
