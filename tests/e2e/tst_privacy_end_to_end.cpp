@@ -164,7 +164,8 @@ private slots:
     void firstRunKeepsEverythingPrivate();
 
 private:
-    void requireOwnNetwork();
+    // Why the offline cases cannot run here; empty when they can.
+    static QString offlineSkipReason();
     // strace around the application, writing to `traceFile`.
     QStringList tracer(const QString &traceFile) const;
     // Stores the dictionary term before the application starts.
@@ -190,13 +191,14 @@ void TestPrivacyEndToEnd::initTestCase()
         QCOMPARE(networkInterfaces(), QStringList{QStringLiteral("lo")});
 }
 
-void TestPrivacyEndToEnd::requireOwnNetwork()
+QString TestPrivacyEndToEnd::offlineSkipReason()
 {
     if (!s_isolationProblem.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("offline check skipped: ") + s_isolationProblem));
+        return QStringLiteral("offline check skipped: ") + s_isolationProblem;
     if (!runProgram(QStringLiteral("strace"),
                     {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
-        QSKIP("offline check skipped: strace is missing or may not trace here");
+        return QStringLiteral("offline check skipped: strace is missing or may not trace here");
+    return {};
 }
 
 QStringList TestPrivacyEndToEnd::tracer(const QString &traceFile) const
@@ -245,7 +247,8 @@ void TestPrivacyEndToEnd::dictate(ApplicationProcess &app, TextTarget &target, c
 
 void TestPrivacyEndToEnd::dictationWithACachedModelConnectsNowhere()
 {
-    requireOwnNetwork();
+    if (const QString why = offlineSkipReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString model =
         qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
     ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
@@ -273,7 +276,8 @@ void TestPrivacyEndToEnd::dictationWithACachedModelConnectsNowhere()
 
 void TestPrivacyEndToEnd::firstStartConnectsOnlyToTheLocalRepository()
 {
-    requireOwnNetwork();
+    if (const QString why = offlineSkipReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
     const QString trace = app.home(QStringLiteral("connect.trace"));
     app.setWrapper(tracer(trace));
@@ -295,7 +299,8 @@ void TestPrivacyEndToEnd::firstStartConnectsOnlyToTheLocalRepository()
 
 void TestPrivacyEndToEnd::controlStartWithoutAModelTriesTheRepository()
 {
-    requireOwnNetwork();
+    if (const QString why = offlineSkipReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
     app.useBuiltInRepository();
     const QString trace = app.home(QStringLiteral("connect.trace"));
