@@ -18,6 +18,8 @@ PACKAGES=(
   # headless test servers and tools
   xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac
   xauth xdotool imagemagick x11-utils procps openssl
+  # the offline test: connection trace, and the clipboard's targets
+  strace xclip
 )
 WHISPER_PACKAGE=libwhisper-dev
 

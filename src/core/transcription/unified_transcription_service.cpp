@@ -1,6 +1,7 @@
 #include "unified_transcription_service.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 
 #include <algorithm>
 
@@ -38,10 +39,9 @@ QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteAr
         if (!best || result.confidence > best->confidence)
             best = cleaned;
         if (!analysis.hasCriticalIssue) {
-            const QString shown =
-                cleaned.text.size() > 50 ? cleaned.text.left(50) + QStringLiteral("...") : cleaned.text;
-            AppLogger::info(
-                QStringLiteral("Transcription accepted on attempt %1: \"%2\"").arg(attempt + 1).arg(shown));
+            AppLogger::info(QStringLiteral("Transcription accepted on attempt %1: %2")
+                                .arg(attempt + 1)
+                                .arg(LogText::quoted(cleaned.text)));
             co_return cleaned;
         }
         AppLogger::warning(QStringLiteral("Hallucination detected on attempt %1: %2")

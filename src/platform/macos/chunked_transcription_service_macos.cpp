@@ -1,6 +1,7 @@
 #include "chunked_transcription_service_macos.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 
 #include <QElapsedTimer>
 
@@ -104,7 +105,7 @@ QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithCh
                 if (!text.isEmpty())
                     partialTexts.append(text);
                 AppLogger::debug(
-                    QStringLiteral("Chunk %1 transcribed: \"%2...\"").arg(i + 1).arg(text.left(50)));
+                    QStringLiteral("Chunk %1 transcribed: \"%2...\"").arg(i + 1).arg(LogText::shown(text)));
             } else {
                 // One bad chunk costs its own words, never the whole transcript.
                 const QString error = describeError(chunkError);

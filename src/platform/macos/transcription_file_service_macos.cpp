@@ -3,6 +3,7 @@
 #include "core/output/transcription_format.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/private_files.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -53,15 +54,15 @@ Outcome<QString> writeNewFile(const QString &folder, const QString &base, const 
                               const QByteArray &content, int maxAttempts)
 {
     Outcome<QString> outcome;
-    if (!QDir().mkpath(folder)) {
-        outcome.failure = fileSystemFailure(QStringLiteral("Cannot create directory"), folder,
-                                            QStringLiteral("mkpath failed"));
+    QString folderError;
+    if (!PrivateFiles::makeFolder(folder, &folderError)) {
+        outcome.failure = fileSystemFailure(QStringLiteral("Cannot create directory"), folder, folderError);
         return outcome;
     }
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
         const QString path = folder + QLatin1Char('/') + TranscriptionFormat::fileName(base, stamp, attempt);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!PrivateFiles::open(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const QFileInfo taken(path);
             if (taken.exists() || taken.isSymLink())
                 continue;
@@ -225,11 +226,11 @@ QString TranscriptionFileServiceMacOS::defaultDirectory()
     if (home.isEmpty())
         throw AppException(QStringLiteral("HOME environment variable not set"));
     const QString root = home + QStringLiteral("/Quillet/Transcriptions");
-    if (!QFileInfo::exists(root)) {
+    if (!QFileInfo::exists(root))
         AppLogger::info(QStringLiteral("Creating transcriptions directory: ") + root);
-        if (!QDir().mkpath(root))
-            throw FileSystemException(QStringLiteral("Cannot create directory"), root);
-    }
+    QString error;
+    if (!PrivateFiles::makeFolder(root, &error))
+        throw FileSystemException(QStringLiteral("Cannot create directory"), root, error);
     m_root = root;
     return root;
 }

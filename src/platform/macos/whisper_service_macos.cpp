@@ -3,6 +3,7 @@
 #include "core/whisper/ffi/whisper_ffi.h"
 #include "core/whisper/whisper_limits.h"
 #include "features/settings/models/settings_state.h"
+#include "shared/utils/log_text.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -190,9 +191,9 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
                         .arg(sampleCount)
                         .arg(QString::number(double(sampleCount) / WhisperLimits::sampleRate, 'f', 2)));
             }
-            m_log.info(QStringLiteral("Transcription completed in %1ms: \"%2\"")
+            m_log.info(QStringLiteral("Transcription completed in %1ms: %2")
                            .arg(result->duration)
-                           .arg(result->text));
+                           .arg(LogText::quoted(result->text)));
         }
     } catch (const std::exception &error) {
         failure = *LoggedError(error).text();

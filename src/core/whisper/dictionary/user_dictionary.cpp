@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 
 UserDictionary::UserDictionary(std::shared_ptr<QSettings> preferences)
     : m_preferences(std::move(preferences))
@@ -133,12 +134,12 @@ QCoro::Task<> UserDictionary::addEntry(DictionaryEntry entry)
 {
     _load();
     if (_indexOf(entry.term) >= 0) {
-        AppLogger::warning(QStringLiteral("Dictionary entry already exists: ") + entry.term);
+        AppLogger::warning(QStringLiteral("Dictionary entry already exists: ") + LogText::shown(entry.term));
         co_return;
     }
     m_entries.append(entry);
     _save();
-    AppLogger::info(QStringLiteral("Added dictionary entry: ") + entry.term);
+    AppLogger::info(QStringLiteral("Added dictionary entry: ") + LogText::shown(entry.term));
 }
 
 QCoro::Task<> UserDictionary::removeEntry(QString term)
@@ -146,7 +147,7 @@ QCoro::Task<> UserDictionary::removeEntry(QString term)
     _load();
     m_entries.removeIf([&](const DictionaryEntry &entry) { return entry.hasTerm(term); });
     _save();
-    AppLogger::info(QStringLiteral("Removed dictionary entry: ") + term);
+    AppLogger::info(QStringLiteral("Removed dictionary entry: ") + LogText::shown(term));
     co_return;
 }
 

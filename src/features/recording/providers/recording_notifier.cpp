@@ -1,6 +1,7 @@
 #include "recording_notifier.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/private_files.h"
 
 #include <QDir>
 
@@ -149,11 +150,11 @@ QCoro::Task<> RecordingNotifier::startRecording()
         QString directory = settings.recordingAudioDirectory;
         if (directory.isEmpty())
             directory = qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Live");
-        if (!QDir(directory).exists()) {
-            if (!QDir().mkpath(directory))
-                throw AppException(QStringLiteral("Could not create the recording folder ") + directory);
+        const bool existed = QDir(directory).exists();
+        if (!PrivateFiles::makeFolder(directory))
+            throw AppException(QStringLiteral("Could not create the recording folder ") + directory);
+        if (!existed)
             AppLogger::info(QStringLiteral("Created recording directory: ") + directory);
-        }
         QCoro::Task<QString> creating = m_writer->createFile(directory);
         const QString path = co_await creating;
         AppLogger::info(QStringLiteral("Created recording file: ") + path);
