@@ -157,6 +157,7 @@ struct Fixture {
     int mainWindowAnswerDelayMs = 0;
     int noSpeech = 0;
     QList<QPair<QString, std::optional<QString>>> savedCallbacks;
+    QList<std::chrono::milliseconds> delivered; // stop-to-text times
     std::shared_ptr<VoiceToTextController> controller;
 
     explicit Fixture(AutoSaveMode autoSave = AutoSaveMode::all)
@@ -185,10 +186,12 @@ struct Fixture {
             [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); }};
         controller = std::make_shared<VoiceToTextController>(
             parts, autoSave,
-            VoiceToTextController::Callbacks{[this] { ++noSpeech; },
-                                             [this](const QString &saved, const std::optional<QString> &wav) {
-                                                 savedCallbacks.append({saved, wav});
-                                             }});
+            VoiceToTextController::Callbacks{
+                [this] { ++noSpeech; },
+                [this](const QString &saved, const std::optional<QString> &wav) {
+                    savedCallbacks.append({saved, wav});
+                },
+                [this](std::chrono::milliseconds stopToText) { delivered.append(stopToText); }});
     }
     QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
     // One press that starts a dictation, a second of speech, one press that ends it.
@@ -240,8 +243,14 @@ void TestVoiceToTextController::dictationByHotkey()
     QCOMPARE(f.indicator->levels.last(), 0.3);
     f.microphone->deliver(testSpeech(16000));
     QTest::qWait(150); // let the recording's clock move
+    QElapsedTimer sinceStop;
+    sinceStop.start();
     f.hotkeys->press();
     QTRY_COMPARE(f.output->pasted, QStringList{"Hello there"});
+    // The stop-to-text time of the delivered text, measured within this stop.
+    QTRY_COMPARE(f.delivered.size(), 1);
+    QVERIFY(f.delivered.first().count() >= 0);
+    QVERIFY(f.delivered.first().count() <= sinceStop.elapsed());
 
     QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
     QVERIFY(!f.controller->isDictationActive());
@@ -295,6 +304,7 @@ void TestVoiceToTextController::noSpeechLeavesNothingBehind()
     QVERIFY(log.contains(QStringLiteral("Deleted empty recording file: ")));
     QCOMPARE(f.output->pasted, QStringList());
     QCOMPARE(f.files->saved.size(), 0);
+    QCOMPARE(f.delivered.size(), 0); // nothing delivered, no time counted
 }
 
 void TestVoiceToTextController::noIndicatorOverTheMainWindow()
@@ -356,6 +366,7 @@ void TestVoiceToTextController::textThatCannotBeOutputIsStillSaved()
     QCOMPARE(f.recordings().size(), 1);
     QTRY_COMPARE(f.transcription->state().status, TranscriptionStatus::idle); // reset after the failure
     QVERIFY(log.contains(QStringLiteral("Failed to paste or copy text"), LogLevel::error));
+    QCOMPARE(f.delivered.size(), 0); // the text never reached the user
 }
 
 void TestVoiceToTextController::recordingErrorEndsTheDictation()

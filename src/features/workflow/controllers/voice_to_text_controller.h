@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,8 @@ public:
         std::function<void()> onNoSpeechDetected;
         std::function<void(const QString &savedPath, const std::optional<QString> &recordingPath)>
             onTranscriptionSaved;
+        // A dictation's text reached the user: the time from its stop.
+        std::function<void(std::chrono::milliseconds stopToText)> onTextDelivered;
     };
 
     VoiceToTextController(Collaborators collaborators, AutoSaveMode autoSaveMode, Callbacks callbacks);
