@@ -8,13 +8,13 @@
 #include "app/inter_window_channel.h"
 #include "core/whisper/dictionary/dictionary_providers.h"
 #include "core/whisper/domain/domain_initializer.h"
+#include "core/window/desktop_appearance.h"
 #include "features/settings/controllers/about_page_view_model.h"
 #include "features/settings/controllers/domain_page_view_model.h"
 #include "features/settings/providers/settings_providers.h"
 #include "host/linux/update_host.h"
 #include "platform/macos/channel_messenger_provider.h"
 #include "shared/providers/app_providers.h"
-#include "core/window/desktop_appearance.h"
 #include "shared/theme/theme_view_model.h"
 #include "support/await_task.h"
 
@@ -91,6 +91,20 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// The first visible item whose property has the value.
+QQuickItem *withProperty(QQuickItem *root, const char *property, const QString &value)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->property(property).toString() == value)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = withProperty(child, property, value))
+            return found;
+    }
+    return nullptr;
+}
+
 void xdotool(const QStringList &arguments)
 {
     QProcess process;
@@ -99,16 +113,45 @@ void xdotool(const QStringList &arguments)
     QCOMPARE(process.exitCode(), 0);
 }
 
+bool isFlickable(const QObject *object)
+{
+    for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
+        if (qstrcmp(type->className(), "QQuickFlickable") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Scrolls every scrolling area around the item until the item is in view,
+// as a user would with the wheel.
+void reveal(QQuickItem *item)
+{
+    for (QQuickItem *area = item->parentItem(); area; area = area->parentItem()) {
+        if (!isFlickable(area))
+            continue;
+        auto *content = area->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal contentY = area->property("contentY").toReal();
+        if (top >= contentY && top + item->height() <= contentY + area->height())
+            continue;
+        const qreal highest = std::max<qreal>(0, area->property("contentHeight").toReal() - area->height());
+        area->setProperty("contentY", std::clamp<qreal>(top - area->height() / 3, 0, highest));
+    }
+    QTest::qWait(150);
+}
+
 // Moves the X pointer onto the item and clicks there.
 void click(QQuickItem *item, QPointF at = {})
 {
     QVERIFY(item);
+    reveal(item);
     if (at.isNull())
         at = QPointF(item->width() / 2, item->height() / 2);
     const QPoint global = item->mapToGlobal(at).toPoint();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-             QString::number(global.y())});
-    QTest::qWait(60);
+    // Away first: a move onto the spot the pointer is already on sends nothing.
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x() + 1), QString::number(global.y() + 1)});
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    QTest::qWait(80);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     QTest::qWait(120);
 }
@@ -318,8 +361,13 @@ void TestSettingsPagesWindow::malformedImportKeepsTheDialogAndTheTerms()
     QObject *chooser = m_root->findChild<QObject *>(QStringLiteral("importFileDialog"));
     QVERIFY(chooser);
     QTRY_VERIFY(chooser->property("visible").toBool());
-    chooser->setProperty("selectedFile", QUrl::fromLocalFile(broken.fileName()));
-    QVERIFY(QMetaObject::invokeMethod(chooser, "accept"));
+    // Qt's own chooser: into the folder, the file, then "Open".
+    chooser->setProperty("currentFolder", QUrl::fromLocalFile(m_folder.path()));
+    QTRY_VERIFY(withProperty(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
+    click(withProperty(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
+    m_window->grabWindow().save(artifactPath(QStringLiteral("domain-import-chooser.png")));
+    click(withProperty(m_window->contentItem(), "text", QStringLiteral("Open")));
+    QTRY_VERIFY(!chooser->property("visible").toBool());
     QTRY_VERIFY(item(QStringLiteral("importError"))
                     ->property("text")
                     .toString()
@@ -349,11 +397,14 @@ void TestSettingsPagesWindow::screenshotsInLightAndDark()
     QFETCH(QString, mode);
     setTheme(mode);
     showPage(QStringLiteral("domain"));
+    reveal(item(QStringLiteral("domainCard_general")));
     const QImage domain = m_window->grabWindow();
     QVERIFY(domain.save(artifactPath(QStringLiteral("domain-%1.png").arg(mode))));
     // The page's background follows the scheme.
     const QColor corner = domain.pixelColor(domain.width() - 3, domain.height() - 3);
     QCOMPARE(corner.lightness() < 128, mode == QLatin1String("dark"));
+    reveal(item(QStringLiteral("dictionarySection")));
+    QVERIFY(m_window->grabWindow().save(artifactPath(QStringLiteral("domain-dictionary-%1.png").arg(mode))));
 
     showPage(QStringLiteral("about"));
     // "<version> (<commit>)" once the host has answered.

@@ -367,6 +367,8 @@ void DomainPageViewModel::importText(const QString &text)
 void DomainPageViewModel::importFile(const QUrl &file)
 {
     const QString path = file.toLocalFile();
+    if (path.isEmpty())
+        return; // nothing chosen
     QFile input(path);
     const QString name = QFileInfo(path).fileName();
     if (QFileInfo(path).size() > maxImportBytes) {
@@ -419,6 +421,8 @@ QString DomainPageViewModel::exportText() const
 void DomainPageViewModel::exportToFile(const QUrl &file)
 {
     const QString path = file.toLocalFile();
+    if (path.isEmpty())
+        return; // nothing chosen
     QSaveFile output(path);
     const QByteArray bytes = exportText().toUtf8();
     if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit()) {

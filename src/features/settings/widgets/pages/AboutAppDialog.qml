@@ -153,14 +153,16 @@ ApplicationWindow {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: RowLayout {
+        Item { Layout.fillWidth: true }
         Button {
             objectName: "aboutCloseButton"
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
             text: "Close"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.close()
         }
-        onRejected: dialog.close()
     }
 
     DocumentWindow {

@@ -305,24 +305,29 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
         }
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 4
             Button {
                 objectName: "importFromFileButton"
+                Layout.leftMargin: 16
+                Layout.bottomMargin: 8
                 text: "From File…"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                 onClicked: importFileDialog.open()
             }
+            Item { Layout.fillWidth: true }
             Button {
+                Layout.bottomMargin: 8
                 text: "Cancel"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: importDialog.close()
             }
             Button {
                 objectName: "importConfirmButton"
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 8
                 text: "Import"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
                 onClicked: {
                     importDialog.error = ""
                     section.model.importText(importField.text)
@@ -361,18 +366,23 @@ Rectangle {
                 }
             }
         }
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 4
             Button {
                 objectName: "exportToFileButton"
+                Layout.leftMargin: 16
+                Layout.bottomMargin: 8
                 text: "Save to File…"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                 onClicked: exportFileDialog.open()
             }
+            Item { Layout.fillWidth: true }
             Button {
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 8
                 text: "Close"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: exportDialog.close()
             }
         }
     }
@@ -389,16 +399,21 @@ Rectangle {
             text: "Are you sure you want to remove all custom terms? This cannot be undone."
             wrapMode: Text.Wrap
         }
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 4
+            Item { Layout.fillWidth: true }
             Button {
+                Layout.bottomMargin: 8
                 text: "Cancel"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: clearDialog.reject()
             }
             Button {
                 objectName: "clearConfirmButton"
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 8
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: clearDialog.accept()
                 contentItem: Label { text: "Clear All"; color: section.errorColour; font.weight: Font.Medium; horizontalAlignment: Text.AlignHCenter }
             }
         }
@@ -427,18 +442,23 @@ Rectangle {
             TextField { id: editHint; objectName: "editHintField"; Layout.fillWidth: true; placeholderText: "Phonetic Hint (optional)" }
             ComboBox { id: editDomain; Layout.fillWidth: true; model: section.model.domainChoices }
         }
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 4
+            Item { Layout.fillWidth: true }
             Button {
+                Layout.bottomMargin: 8
                 text: "Cancel"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: editDialog.reject()
             }
             Button {
                 objectName: "editSaveButton"
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 8
                 text: "Save"
                 flat: true
                 enabled: editTerm.text.trim() !== ""
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: editDialog.accept()
             }
         }
         onAccepted: section.model.editEntry(originalTerm, editTerm.text, editHint.text, editDomain.currentIndex)

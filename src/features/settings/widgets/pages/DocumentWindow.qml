@@ -55,12 +55,15 @@ ApplicationWindow {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: RowLayout {
+        Item { Layout.fillWidth: true }
         Button {
+            objectName: "documentCloseButton"
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
             text: "Close"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: viewer.close()
         }
-        onRejected: viewer.close()
     }
 }

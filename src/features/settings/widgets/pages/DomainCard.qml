@@ -74,7 +74,7 @@ Rectangle {
                     text: "Enhanced Model"
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    color: "#2E7D32"
+                    color: card.dark ? "#A5D6A7" : "#2E7D32"
                     leftPadding: 6
                     rightPadding: 6
                     topPadding: 2

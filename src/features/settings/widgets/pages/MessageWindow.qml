@@ -49,13 +49,15 @@ ApplicationWindow {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: RowLayout {
+        Item { Layout.fillWidth: true }
         Button {
             objectName: "messageOkButton"
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
             text: "OK"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: message.close()
         }
-        onAccepted: message.close()
     }
 }
