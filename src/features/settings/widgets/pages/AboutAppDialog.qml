@@ -12,11 +12,20 @@ ApplicationWindow {
     required property AboutPageViewModel model
     required property ThemeViewModel theme
 
+    // Read while shown only (the compute backend is asked on first read), and
+    // never through a model that has gone (the main window's goes first at
+    // shutdown).
+    readonly property bool reading: model !== null && visible
+    readonly property string appVersion: reading ? model.appVersion : ""
+    readonly property string performanceHeadline: reading ? model.performanceHeadline : ""
+    readonly property string performanceText: reading ? model.performanceText : ""
+    readonly property string technologyText: reading ? model.technologyText : ""
     readonly property color neutralText: theme ? theme.onSurfaceVariant : "#5f6368"
     readonly property color blue: theme && theme.dark ? "#64B5F6" : "#1976D2"
 
     function showDialog() {
-        model.refresh()
+        if (model)
+            model.refresh()
         show()
         raise()
         requestActivate()
@@ -61,7 +70,7 @@ ApplicationWindow {
 
             Label {
                 objectName: "aboutVersion"
-                text: "Version " + dialog.model.appVersion
+                text: "Version " + dialog.appVersion
                 font.bold: true
                 font.pixelSize: 15
             }
@@ -76,10 +85,10 @@ ApplicationWindow {
                 model: [
                     { heading: "Privacy Guarantee", headline: "Zero Network Transmission", name: "privacyBlock",
                       text: "Your audio and transcriptions never leave your device. The only network activity is downloading AI models from HuggingFace." },
-                    { heading: "Performance", headline: dialog.model.performanceHeadline, name: "performanceBlock",
-                      text: dialog.model.performanceText },
+                    { heading: "Performance", headline: dialog.performanceHeadline, name: "performanceBlock",
+                      text: dialog.performanceText },
                     { heading: "Technology", headline: "Powered by whisper.cpp", name: "technologyBlock",
-                      text: dialog.model.technologyText }
+                      text: dialog.technologyText }
                 ]
                 // qmllint disable unqualified
                 delegate: ColumnLayout {

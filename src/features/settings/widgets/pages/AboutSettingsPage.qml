@@ -11,6 +11,7 @@ Item {
     required property AboutPageViewModel model
     required property ThemeViewModel theme
 
+    readonly property bool checking: model ? model.checking : false
     readonly property color neutralText: theme ? theme.onSurfaceVariant : "#5f6368"
     readonly property color primary: theme ? theme.primary : "#1976d2"
 
@@ -64,7 +65,7 @@ Item {
                             Label {
                                 objectName: "versionText"
                                 Layout.fillWidth: true
-                                text: page.model.versionText
+                                text: page.model ? page.model.versionText : ""
                                 font.pixelSize: 14
                                 color: page.neutralText
                                 elide: Text.ElideRight
@@ -83,7 +84,7 @@ Item {
                             Label {
                                 objectName: "lastCheckText"
                                 Layout.fillWidth: true
-                                text: page.model.lastCheckText
+                                text: page.model ? page.model.lastCheckText : ""
                                 font.pixelSize: 14
                                 elide: Text.ElideRight
                             }
@@ -91,26 +92,26 @@ Item {
                                 id: checkButton
                                 objectName: "checkButton"
                                 flat: true
-                                enabled: page.model.canCheck
+                                enabled: page.model ? page.model.canCheck : false
                                 onClicked: page.model.checkForUpdates()
                                 contentItem: RowLayout {
                                     spacing: 6
                                     BusyIndicator {
-                                        visible: page.model.checking
-                                        running: page.model.checking
+                                        visible: page.checking
+                                        running: page.checking
                                         Layout.preferredWidth: 14
                                         Layout.preferredHeight: 14
                                         padding: 0
                                     }
                                     PageIcon {
-                                        visible: !page.model.checking
+                                        visible: !page.checking
                                         name: "refresh"
                                         size: 18
                                         color: checkButton.enabled ? page.primary : page.neutralText
                                         opacity: checkButton.enabled ? 1.0 : 0.5
                                     }
                                     Label {
-                                        text: page.model.checking ? "Checking..." : "Check"
+                                        text: page.checking ? "Checking..." : "Check"
                                         color: checkButton.enabled ? page.primary : page.neutralText
                                         opacity: checkButton.enabled ? 1.0 : 0.6
                                         font.weight: Font.Medium
