@@ -320,13 +320,26 @@ void TestSettingsPagesWindow::dictionaryByKeyboardAndPointer()
     click(findItem(hipaa, QStringLiteral("enabledBox")));
     QTRY_COMPARE(m_domain->entries().at(1).toMap().value(QStringLiteral("enabled")).toBool(), false);
 
+    // Edit in place: the pencil, a new spelling, Save.
+    click(findItem(item(QStringLiteral("dictionaryRow_Kubernetes")), QStringLiteral("editButton")));
+    QTRY_VERIFY(item(QStringLiteral("editTermField")));
+    QCOMPARE(item(QStringLiteral("editTermField"))->property("text").toString(),
+             QStringLiteral("Kubernetes"));
+    click(item(QStringLiteral("editTermField")));
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("K8s"));
+    click(item(QStringLiteral("editSaveButton")));
+    QTRY_COMPARE(terms(), (QStringList{"K8s", "HIPAA", "Grafana"}));
+    QCOMPARE(m_domain->entries().at(0).toMap().value(QStringLiteral("phoneticHint")).toString(),
+             QStringLiteral("koo-ber-net-eez"));
+
     click(findItem(item(QStringLiteral("dictionaryRow_Grafana")), QStringLiteral("removeButton")));
-    QTRY_COMPARE(terms(), (QStringList{"Kubernetes", "HIPAA"}));
+    QTRY_COMPARE(terms(), (QStringList{"K8s", "HIPAA"}));
     const QString stored = m_preferences->value(QLatin1String(UserDictionary::preferencesKey)).toString();
     QVERIFY(stored.contains(QStringLiteral("\"term\":\"HIPAA\",\"phoneticHint\":null,\"domainId\":null,"
                                            "\"isEnabled\":false")));
     QVERIFY(!stored.contains(QStringLiteral("Grafana")));
-    QTRY_COMPARE(m_settingsChanged, before + 5);
+    QTRY_COMPARE(m_settingsChanged, before + 6);
 }
 
 void TestSettingsPagesWindow::malformedImportKeepsTheDialogAndTheTerms()
