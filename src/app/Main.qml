@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Quillet.App
 import Quillet.Initialization
 import Quillet.Recording
+import Quillet.Settings.Pages
 import Quillet.Shared
 import Quillet.Workflow
 
@@ -23,6 +24,8 @@ ApplicationWindow {
     required property RestartPromptViewModel restartPrompt
     // What this session allows (no global hotkeys or paste without X11).
     required property DesktopSupport desktopSupport
+    // The tray's About and Check for Updates.
+    required property AboutPageViewModel about
     // Null until the home screen first shows.
     readonly property HomePageViewModel homePage: app ? app.homePage : null
 
@@ -76,6 +79,22 @@ ApplicationWindow {
 
     RestartRequiredDialog {
         prompt: window.restartPrompt
+    }
+    AboutAppDialog {
+        id: aboutDialog
+        model: window.about
+        theme: window.theme
+        transientParent: window
+    }
+    MessageWindow {
+        id: updateMessage
+        theme: window.theme
+        transientParent: window
+    }
+    Connections {
+        target: window.about
+        function onDialogRequested() { aboutDialog.showDialog() }
+        function onUpdateNotice(title, message) { updateMessage.showMessage(title, message) }
     }
     // Without X11 (a Wayland session) there is no global hotkey and no
     // automatic paste: say so once the home page is there.

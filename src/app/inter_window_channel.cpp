@@ -24,18 +24,29 @@ QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger)
     }
 }
 
-QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger)
+QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger, InterWindowSender::Change what)
 {
     try {
         QCoro::Task<QVariant> notifying = MethodChannel(name, messenger).invoke(Method::settingsChanged);
         co_await notifying;
     } catch (const std::exception &error) {
-        AppLogger::warning(QStringLiteral("Failed to notify main window of settings change: ") +
-                           *LoggedError(error).text());
+        AppLogger::warning(InterWindowSender::failurePrefix(what) + *LoggedError(error).text());
     }
 }
 
 } // namespace InterWindowChannel
+
+QCoro::Task<> ChannelInterWindowSender::settingsChanged(Change what)
+{
+    QCoro::Task<> notifying = InterWindowChannel::notifySettingsChanged(m_messenger, what);
+    co_await notifying;
+}
+
+QCoro::Task<> ChannelInterWindowSender::hotkeyChanged(QString hotkey)
+{
+    QCoro::Task<> notifying = InterWindowChannel::notifyHotkeyChanged(std::move(hotkey), m_messenger);
+    co_await notifying;
+}
 
 InterWindowHandler::InterWindowHandler(Actions actions)
     : m_actions(std::move(actions))

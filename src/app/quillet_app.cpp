@@ -16,6 +16,8 @@ QuilletApp::QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> 
     m_restartPrompt = std::make_unique<RestartPromptViewModel>(*m_registry);
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>(desktop);
+    m_about = std::make_unique<AboutPageViewModel>(*m_registry);
+    m_state->setAbout(m_about.get());
 }
 
 QVariantMap QuilletApp::windowProperties()
@@ -24,7 +26,8 @@ QVariantMap QuilletApp::windowProperties()
             {QStringLiteral("initialization"), QVariant::fromValue(m_initialization.get())},
             {QStringLiteral("theme"), QVariant::fromValue(m_theme.get())},
             {QStringLiteral("restartPrompt"), QVariant::fromValue(m_restartPrompt.get())},
-            {QStringLiteral("desktopSupport"), QVariant::fromValue(m_desktopSupport.get())}};
+            {QStringLiteral("desktopSupport"), QVariant::fromValue(m_desktopSupport.get())},
+            {QStringLiteral("about"), QVariant::fromValue(m_about.get())}};
 }
 
 void QuilletApp::start(QQuickWindow *window)
@@ -61,6 +64,7 @@ QuilletApp::~QuilletApp()
     m_initialization.reset();
     m_theme.reset();
     m_restartPrompt.reset();
+    m_about.reset();
     m_state.reset();
     m_registry.reset();
 }

@@ -3,6 +3,7 @@
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
 #include "features/recording/controllers/home_page_view_model.h"
+#include "features/settings/controllers/about_page_view_model.h"
 #include "features/workflow/controllers/desktop_support.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "shared/registry/registry.h"
@@ -61,4 +62,5 @@ private:
     std::unique_ptr<RestartPromptViewModel> m_restartPrompt;
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
+    std::unique_ptr<AboutPageViewModel> m_about;
 };

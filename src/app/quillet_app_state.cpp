@@ -6,6 +6,7 @@
 #include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/recording/providers/recording_providers.h"
+#include "features/settings/controllers/about_page_view_model.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "features/workflow/providers/menu_bar_provider.h"
@@ -101,6 +102,14 @@ void QuilletAppState::_installMenuBarHandlers()
     callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
     callbacks.onOpenSettings = [this] { openSettingsWindow(m_registry); };
     callbacks.onOpenHotkeySettings = [this] { openSettingsWindow(m_registry, QStringLiteral("hotkey")); };
+    callbacks.onCheckForUpdates = [this] {
+        if (m_about)
+            m_about->checkForUpdatesFromMenu();
+    };
+    callbacks.onOpenAbout = [this] {
+        if (m_about)
+            m_about->requestDialog();
+    };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
     callbacks.onShowWindow = [this] {
         try {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AboutPageViewModel;
 class MenuBarManager;
 class RestartPromptViewModel;
 class VoiceToTextController;
@@ -33,6 +34,8 @@ public:
     // Shown when the paste permission is granted while running; the
     // permission poll starts in setUp().
     void setRestartPrompt(RestartPromptViewModel *prompt) { m_restartPrompt = prompt; }
+    // Answers the tray's "About" and "Check for Updates".
+    void setAbout(AboutPageViewModel *about) { m_about = about; }
 
     // Keeps the status-bar menu told whether a model is ready.
     void listenToInitialization();
@@ -76,5 +79,6 @@ private:
     ListenerHandle m_recordingSubscription;
     std::function<void()> m_onQuitStarted;
     RestartPromptViewModel *m_restartPrompt = nullptr;
+    AboutPageViewModel *m_about = nullptr;
     bool m_setUp = false;
 };

@@ -1,6 +1,7 @@
 #include "settings_window_app.h"
 
 #include "app/framework_error_hook.h"
+#include "app/inter_window_channel.h"
 #include "shared/providers/app_providers.h"
 
 SettingsWindowApp::SettingsWindowApp(int windowId, std::optional<QString> initialTab,
@@ -9,9 +10,12 @@ SettingsWindowApp::SettingsWindowApp(int windowId, std::optional<QString> initia
     : QObject(parent)
     , m_windowId(windowId)
     , m_initialTab(std::move(initialTab))
-    , m_registry(std::make_unique<Registry>(
-          std::vector<Override>{overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
-                                overrideWithValue(isSecondaryWindowProvider, true)}))
+    , m_registry(std::make_unique<Registry>(std::vector<Override>{
+          overrideWithValue(sharedPreferencesProvider, std::move(preferences)),
+          overrideWithValue(isSecondaryWindowProvider, true),
+          overrideWithValue<std::shared_ptr<InterWindowSender>>(
+              interWindowSenderProvider,
+              std::make_shared<ChannelInterWindowSender>(InterWindowChannel::messenger()))}))
     , m_desktop(desktop)
 {}
 

@@ -166,6 +166,7 @@ struct Fixture {
     QStringList storedHotkeys;
     QList<HotkeyStatus> statuses;
     QStringList fallbackNotices;
+    QList<std::chrono::milliseconds> delivered; // stop-to-text times
     std::shared_ptr<VoiceToTextController> controller;
 
     explicit Fixture(AutoSaveMode autoSave = AutoSaveMode::all)
@@ -204,7 +205,8 @@ struct Fixture {
                     savedCallbacks.append({saved, wav});
                 },
                 [this](const HotkeyStatus &status) { statuses.append(status); },
-                [this](const QString &hotkey) { fallbackNotices.append(hotkey); }});
+                [this](const QString &hotkey) { fallbackNotices.append(hotkey); },
+                [this](std::chrono::milliseconds stopToText) { delivered.append(stopToText); }});
     }
     QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
     // One press that starts a dictation, a second of speech, one press that ends it.
@@ -258,8 +260,14 @@ void TestVoiceToTextController::dictationByHotkey()
     QCOMPARE(f.indicator->levels.last(), 0.3);
     f.microphone->deliver(testSpeech(16000));
     QTest::qWait(150); // let the recording's clock move
+    QElapsedTimer sinceStop;
+    sinceStop.start();
     f.hotkeys->press();
     QTRY_COMPARE(f.output->pasted, QStringList{"Hello there"});
+    // The stop-to-text time of the delivered text, measured within this stop.
+    QTRY_COMPARE(f.delivered.size(), 1);
+    QVERIFY(f.delivered.first().count() >= 0);
+    QVERIFY(f.delivered.first().count() <= sinceStop.elapsed());
 
     QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
     QVERIFY(!f.controller->isDictationActive());
@@ -313,6 +321,7 @@ void TestVoiceToTextController::noSpeechLeavesNothingBehind()
     QVERIFY(log.contains(QStringLiteral("Deleted empty recording file: ")));
     QCOMPARE(f.output->pasted, QStringList());
     QCOMPARE(f.files->saved.size(), 0);
+    QCOMPARE(f.delivered.size(), 0); // nothing delivered, no time counted
 }
 
 void TestVoiceToTextController::noIndicatorOverTheMainWindow()
@@ -374,6 +383,7 @@ void TestVoiceToTextController::textThatCannotBeOutputIsStillSaved()
     QCOMPARE(f.recordings().size(), 1);
     QTRY_COMPARE(f.transcription->state().status, TranscriptionStatus::idle); // reset after the failure
     QVERIFY(log.contains(QStringLiteral("Failed to paste or copy text"), LogLevel::error));
+    QCOMPARE(f.delivered.size(), 0); // the text never reached the user
 }
 
 void TestVoiceToTextController::recordingErrorEndsTheDictation()

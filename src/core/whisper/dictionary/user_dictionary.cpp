@@ -200,3 +200,16 @@ QString UserDictionary::exportToJson() const
 {
     return DictionaryJson::encode(m_entries, true);
 }
+
+QCoro::Task<bool> UserDictionary::replaceEntry(QString term, DictionaryEntry entry)
+{
+    _load();
+    const int index = _indexOf(term);
+    const int named = _indexOf(entry.term);
+    if (index < 0 || (named >= 0 && named != index))
+        co_return false;
+    m_entries[index] = entry;
+    _save();
+    AppLogger::info(QStringLiteral("Edited dictionary entry: %1 -> %2").arg(term, entry.term));
+    co_return true;
+}

@@ -57,6 +57,10 @@ public:
     QCoro::Task<int> importFromJson(QString text);
     // The current list as indented JSON (no load first).
     QString exportToJson() const;
+    // Puts `entry` in the place of the entry with `term`, keeping its place in
+    // the list. False (nothing changes) when there is no such entry, or when
+    // the new term names another entry.
+    QCoro::Task<bool> replaceEntry(QString term, DictionaryEntry entry);
 
 private:
     void _load();

@@ -3,6 +3,7 @@
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
 
+#include <ggml-backend.h>
 #include <whisper.h>
 
 #include <QCoreApplication>
@@ -250,4 +251,33 @@ void WhisperFFI::free(whisper_context *context)
 WhisperFFI::FreeFunction WhisperFFI::getFreeFunctionPointer()
 {
     return lib().free;
+}
+
+std::optional<WhisperFFI::ComputeDevice> WhisperFFI::recognitionDevice()
+{
+    const Library &l = lib();
+    size_t (*count)() = nullptr;
+    ggml_backend_dev_t (*device)(size_t) = nullptr;
+    const char *(*name)(ggml_backend_dev_t) = nullptr;
+    const char *(*description)(ggml_backend_dev_t) = nullptr;
+    // The enum shares its name with the function that reports it.
+    enum ggml_backend_dev_type (*type)(ggml_backend_dev_t) = nullptr;
+    resolve(l.whisper, "ggml_backend_dev_count", count);
+    resolve(l.whisper, "ggml_backend_dev_get", device);
+    resolve(l.whisper, "ggml_backend_dev_name", name);
+    resolve(l.whisper, "ggml_backend_dev_description", description);
+    resolve(l.whisper, "ggml_backend_dev_type", type);
+    std::optional<ComputeDevice> cpu;
+    for (size_t i = 0; i < count(); ++i) {
+        ggml_backend_dev_t candidate = device(i);
+        const enum ggml_backend_dev_type kind = type(candidate);
+        ComputeDevice found{QString::fromUtf8(name(candidate)),
+                            QString::fromUtf8(description(candidate)).trimmed(),
+                            kind == GGML_BACKEND_DEVICE_TYPE_CPU};
+        if (kind == GGML_BACKEND_DEVICE_TYPE_GPU || kind == GGML_BACKEND_DEVICE_TYPE_IGPU)
+            return found;
+        if (found.onCpu && !cpu)
+            cpu = found;
+    }
+    return cpu;
 }

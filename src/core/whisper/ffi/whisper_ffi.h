@@ -40,6 +40,16 @@ public:
     static void free(whisper_context *context);
     static FreeFunction getFreeFunctionPointer();
 
+    // The compute device ggml offers for recognitions: the first GPU when
+    // there is one (whisper.cpp takes it), else the CPU. Loads the libraries
+    // first; none when ggml lists no device.
+    struct ComputeDevice {
+        QString name;        // the backend's device name: "CPU", "Vulkan0", ...
+        QString description; // e.g. the processor's model name
+        bool onCpu = true;
+    };
+    static std::optional<ComputeDevice> recognitionDevice();
+
     // Where the libraries are looked for, in order: next to the executable
     // (<exe>/../lib, as in the build tree and an installed prefix), then the
     // loader's own search by soname. Never relative to the working folder,

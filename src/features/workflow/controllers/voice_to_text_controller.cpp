@@ -276,9 +276,11 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
         }
         const qint64 outputStart = clock.elapsed();
         std::exception_ptr outputFailure;
+        bool delivered = false;
         try {
             QCoro::Task<bool> pasting = m_.output->pasteText(text);
-            if (co_await pasting)
+            delivered = co_await pasting;
+            if (delivered)
                 AppLogger::info(
                     QStringLiteral("Text output completed in %1ms").arg(clock.elapsed() - outputStart));
             else
@@ -301,6 +303,8 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
             AppLogger::warning(QStringLiteral("Total latency %1ms exceeds budget of %2ms")
                                    .arg(latency)
                                    .arg(latencyBudgetMs));
+        if (delivered && m_callbacks.onTextDelivered)
+            m_callbacks.onTextDelivered(std::chrono::milliseconds(latency));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
         std::function<void(const HotkeyStatus &status)> onHotkeyStatus;
         // The default was refused and `hotkey` registered in its place.
         std::function<void(const QString &hotkey)> onHotkeyFallback;
+        // A dictation's text reached the user: the time from its stop.
+        std::function<void(std::chrono::milliseconds stopToText)> onTextDelivered;
     };
 
     // Never chosen by the user; many desktops keep Alt+Space for their window menu.

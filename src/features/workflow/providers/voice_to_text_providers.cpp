@@ -5,6 +5,7 @@
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
+#include "features/workflow/models/dictation_latency_store.h"
 #include "features/workflow/providers/floating_indicator_provider.h"
 #include "features/workflow/providers/text_output_providers.h"
 #include "platform/macos/channel_messenger_provider.h"
@@ -78,6 +79,9 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
                                        "choose another in Settings.")
                             .arg(HotkeyFormat::formatHotkeyForDisplay(VoiceToTextController::defaultHotkey),
                                  HotkeyFormat::formatHotkeyForDisplay(hotkey))));
+            },
+            [latencies = ref.read(dictationLatencyStoreProvider)](std::chrono::milliseconds stopToText) {
+                latencies->record(stopToText);
             }};
         auto controller = std::make_shared<VoiceToTextController>(parts, autoSave, callbacks);
 
