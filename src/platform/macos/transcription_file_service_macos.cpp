@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -53,9 +54,12 @@ Outcome<QString> writeNewFile(const QString &folder, const QString &base, const 
                               const QByteArray &content, int maxAttempts)
 {
     Outcome<QString> outcome;
-    if (!QDir().mkpath(folder)) {
+    std::error_code madeFolder;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), madeFolder);
+    if (madeFolder || !QFileInfo(folder).isDir()) {
         outcome.failure = fileSystemFailure(QStringLiteral("Cannot create directory"), folder,
-                                            QStringLiteral("mkpath failed"));
+                                            madeFolder ? QString::fromStdString(madeFolder.message())
+                                                       : QStringLiteral("Not a directory"));
         return outcome;
     }
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
