@@ -159,5 +159,12 @@ double AudioCaptureHost::level(const QByteArray &pcm)
 
 QCoro::Task<QVariant> AudioCaptureHost::handleCall(MethodCall call)
 {
-    co_return _handle(call);
+    const QVariant reply = _handle(call);
+    // The last frames, sent while stopping, reach the application before
+    // the answer: the recording keeps every frame up to it.
+    if (ChannelContract::methodOf<Method>(call) == Method::stopRecording && messenger()) {
+        QCoro::Task<> delivering = messenger()->deliverPending();
+        co_await delivering;
+    }
+    co_return reply;
 }

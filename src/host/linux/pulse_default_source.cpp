@@ -72,6 +72,7 @@ std::optional<QByteArray> pulseMicrophoneName()
                     pa_mainloop_dispatch(loop) < 0)
                     break;
             }
+            pa_context_set_state_callback(context, nullptr, nullptr); // the end is ours, not a failure
             pa_context_disconnect(context);
         }
         pa_context_unref(context);

@@ -149,6 +149,12 @@ void TestInitializationScreens::corruptFileShowsTheErrorAndRetryRecovers()
              QStringLiteral(
                  "Failed to initialize: Exception: Model verification failed - integrity check failed"));
     window->grabWindow().save(artifactPath(QStringLiteral("initialization-error.png")));
+    // A message that fits is shown whole, without scrolling.
+    QQuickItem *box = item(window, "initializationErrorScroll");
+    QVERIFY(box);
+    const qreal textHeight = message->property("contentHeight").toReal();
+    QVERIFY2(textHeight > 0 && textHeight <= box->height(),
+             qPrintable(QStringLiteral("message %1, box %2").arg(textHeight).arg(box->height())));
     QCOMPARE(m_server->requests().size(), requestsBefore); // nothing downloaded yet
 
     QQuickItem *retry = item(window, "retryButton");
@@ -194,8 +200,9 @@ void TestInitializationScreens::longErrorScrollsAndRetryStaysInSight()
     QVERIFY(visible.contains(boxArea));
     QVERIFY(boxArea.bottom() <= retryArea.top());
     // The message is longer than its box: it scrolls there, Retry does not move.
-    QVERIFY2(message->height() > box->height(),
-             qPrintable(QStringLiteral("message %1, box %2").arg(message->height()).arg(box->height())));
+    const qreal textHeight = message->property("contentHeight").toReal();
+    QVERIFY2(textHeight > box->height(),
+             qPrintable(QStringLiteral("message %1, box %2").arg(textHeight).arg(box->height())));
     const QPoint inBox = boxArea.center().toPoint();
     QWheelEvent wheel(inBox, window->mapToGlobal(inBox), QPoint(), QPoint(0, -360), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);

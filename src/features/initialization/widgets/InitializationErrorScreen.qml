@@ -40,7 +40,7 @@ Item {
                 // Its natural height when there is room, else what is left
                 // once the title and Retry have theirs.
                 Layout.preferredHeight: Math.max(
-                    28, Math.min(message.implicitHeight + 12,
+                    28, Math.min(message.contentHeight + 12,
                                  column.height - title.implicitHeight - actions.implicitHeight - 3 * column.spacing))
                 radius: 8
                 color: Material.theme === Material.Dark ? "#8c1d18" : "#f9dedc"
@@ -52,6 +52,10 @@ Item {
                     anchors.margins: 6
                     contentWidth: availableWidth
                     clip: true
+                    // Shown while there is more than the box holds, so that
+                    // the rest of the message is not missed.
+                    ScrollBar.vertical.policy: message.contentHeight > messageScroll.availableHeight
+                                               ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
                     Label {
                         id: message
