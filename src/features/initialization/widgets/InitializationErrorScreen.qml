@@ -37,11 +37,12 @@ Item {
             Rectangle {
                 objectName: "initializationErrorBox"
                 Layout.fillWidth: true
-                // Its natural height when there is room, else what is left
-                // once the title and Retry have theirs.
+                // Its natural height when there is room, else what the
+                // window has left once the title and Retry have theirs.
                 Layout.preferredHeight: Math.max(
                     28, Math.min(message.contentHeight + 12,
-                                 column.height - title.implicitHeight - actions.implicitHeight - 3 * column.spacing))
+                                 screen.height - 20 - title.implicitHeight - actions.implicitHeight
+                                 - 3 * column.spacing))
                 radius: 8
                 color: Material.theme === Material.Dark ? "#8c1d18" : "#f9dedc"
 
@@ -54,7 +55,7 @@ Item {
                     clip: true
                     // Shown while there is more than the box holds, so that
                     // the rest of the message is not missed.
-                    ScrollBar.vertical.policy: message.contentHeight > messageScroll.availableHeight
+                    ScrollBar.vertical.policy: message.contentHeight > messageScroll.availableHeight + 1
                                                ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
                     Label {
