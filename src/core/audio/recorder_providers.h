@@ -9,3 +9,5 @@
 extern const Provider<std::shared_ptr<AudioRecorder>> audioRecorderProvider;
 // True exactly when the recorder reports the permission as "authorized".
 extern const AsyncProvider<bool> microphonePermissionProvider;
+// The recorder's permission word itself ("authorized", "noMicrophone", ...).
+extern const AsyncProvider<QString> microphoneStatusProvider;

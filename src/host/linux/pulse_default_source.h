@@ -4,8 +4,11 @@
 
 #include <optional>
 
-// The sound server's default input, by name ("alsa_input...", a remap source,
-// ...). Qt lists its own first source as the default, not the server's, so
-// the host asks PulseAudio (or PipeWire's PulseAudio service) itself. None
-// when no server answers within a second.
-std::optional<QByteArray> pulseDefaultSourceName();
+// The microphone to record from, by the sound server's name for it
+// ("alsa_input...", a remap source, ...): the server's default input when it
+// is a microphone, else its first microphone. The monitors of outputs are
+// not microphones. Asked afresh at every call, so that a server or a device
+// that appears later is found; none when no server answers within a second
+// or it has no microphone. Works with PulseAudio and PipeWire's PulseAudio
+// service.
+std::optional<QByteArray> pulseMicrophoneName();

@@ -12,6 +12,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -56,7 +57,9 @@ Outcome<QString> writeNewFile(const QString &folder, const QString &base, const 
     Outcome<QString> outcome;
     QString folderError;
     if (!PrivateFiles::makeFolder(folder, &folderError)) {
-        outcome.failure = fileSystemFailure(QStringLiteral("Cannot create directory"), folder, folderError);
+        // The reason alone: the failure names the folder already.
+        const QString reason = folderError.mid(folderError.lastIndexOf(QStringLiteral(": ")) + 2);
+        outcome.failure = fileSystemFailure(QStringLiteral("Cannot create directory"), folder, reason);
         return outcome;
     }
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {

@@ -103,7 +103,7 @@ bool makeFolderQuietly(const QString &folder, QStringList &exposed, QString *err
     }
     if (!QFileInfo(target).isDir()) {
         if (error)
-            *error = target + QStringLiteral(": not a folder");
+            *error = target + QStringLiteral(": ") + describeErrno(ENOTDIR);
         return false;
     }
 

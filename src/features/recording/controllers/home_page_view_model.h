@@ -30,7 +30,7 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(qreal volumeLevel READ volumeLevel NOTIFY levelsChanged)
     Q_PROPERTY(QList<qreal> audioSamples READ audioSamples NOTIFY levelsChanged)
     Q_PROPERTY(QList<qreal> levelHistory READ levelHistory NOTIFY levelHistoryChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY recordingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 
     Q_PROPERTY(TranscriptionStatus transcriptionStatus READ transcriptionStatus NOTIFY transcriptionChanged)
     Q_PROPERTY(QString transcribedText READ transcribedText NOTIFY transcriptionChanged)
@@ -83,7 +83,9 @@ public:
     qreal volumeLevel() const { return m_recording.volumeLevel; }
     QList<qreal> audioSamples() const { return m_recording.audioSamples.value_or(QList<double>()); }
     QList<qreal> levelHistory() const { return m_history.entries(); }
-    QString errorMessage() const { return m_recording.errorMessage.value_or(QString()); }
+    // The recording's error, and below it a finished transcript's own
+    // (it could not be saved).
+    QString errorMessage() const;
 
     TranscriptionStatus transcriptionStatus() const;
     QString transcribedText() const { return m_transcription.transcribedText.value_or(QString()); }
@@ -123,6 +125,7 @@ public:
 signals:
     // The recording's status or error message.
     void recordingChanged();
+    void errorMessageChanged();
     // The live level or the oscilloscope samples.
     void levelsChanged();
     void levelHistoryChanged();
@@ -147,6 +150,7 @@ private:
     TranscriptionState m_transcription;
     LevelHistory m_history;
     std::optional<bool> m_microphoneGranted;
+    bool m_microphoneMissing = false;
     QString m_hotkey;
     QString m_hotkeyProblem;
     QString m_hotkeyNotice;

@@ -277,6 +277,13 @@ void TranscriptionNotifier::reset()
     setState(TranscriptionState{});
 }
 
+void TranscriptionNotifier::reportSaveFailure(QString message)
+{
+    TranscriptionState next = state();
+    next.errorMessage = std::move(message);
+    _publish(std::move(next));
+}
+
 void TranscriptionNotifier::updateFromUpload(TranscriptionStatus status, std::optional<QString> errorMessage)
 {
     TranscriptionState next = state();

@@ -5,10 +5,28 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
 constexpr qint64 latencyBudgetMs = 700;
+
+// Why a file operation failed, in a few words: "Cannot write file (No
+// space left on device)".
+QString reasonForUser(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSystemException &failure) {
+        return failure.cause()
+                   ? failure.operation() + QStringLiteral(" (") + *failure.cause() + QLatin1Char(')')
+                   : failure.operation();
+    } catch (const AppException &failure) {
+        return failure.message();
+    } catch (...) {
+        return describeError(std::current_exception());
+    }
+}
 
 bool canStartFrom(RecordingStatus status)
 {
@@ -327,15 +345,19 @@ QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
     const std::optional<double> duration = seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
     std::optional<QString> saved;
     std::optional<QString> failure;
+    QString reason;
     try {
         QCoro::Task<QString> saving = m_.files->saveTranscription(
             text, sourceName, TranscriptionFileSource::liveRecording, duration, confidence);
         saved = co_await saving;
     } catch (...) {
         failure = describeError(std::current_exception());
+        reason = reasonForUser(std::current_exception());
     }
     if (failure) {
         AppLogger::error(QStringLiteral("Failed to save transcription: ") + *failure);
+        // The text still goes out; the window says it is not in the transcripts.
+        m_.transcription->reportSaveFailure(QStringLiteral("Transcript not saved: ") + reason);
         co_return std::nullopt;
     }
     AppLogger::info(QStringLiteral("Transcription saved to: ") + *saved);
@@ -406,9 +428,30 @@ void VoiceToTextController::_onRecordingState(const RecordingState &state)
         AppLogger::error(QStringLiteral("Recording error: ") + state.errorMessage.value_or(QString()));
         m_dictationActive = false;
         _hideIndicator();
+    } else if (state.status == RecordingStatus::recording && m_dictationActive &&
+               m_.recording->isCutShort()) {
+        // The recording ended early (microphone gone, disk full): the user
+        // already sees why; what was recorded is transcribed as after a stop.
+        m_dictationActive = false;
+        const std::weak_ptr<VoiceToTextController> weak = weak_from_this();
+        QTimer::singleShot(0, [weak] {
+            if (const auto self = weak.lock())
+                self->_finishCutShortDictation();
+        });
     } else if (state.status == RecordingStatus::recording && m_.indicator && m_.indicator->isVisible()) {
         m_.indicator->updateVolume({state.volumeLevel});
     }
+}
+
+QCoro::Task<> VoiceToTextController::_finishCutShortDictation()
+{
+    const auto self = shared_from_this();
+    QCoro::Task<> hiding = _hideIndicator();
+    co_await hiding;
+    if (m_.recording->state().status != RecordingStatus::recording)
+        co_return;
+    QCoro::Task<> stopping = _stopAndTranscribe();
+    co_await stopping;
 }
 
 void VoiceToTextController::_onTranscriptionState(const TranscriptionState &state)

@@ -80,6 +80,7 @@ private:
     // Logs the failure and ends the dictation this controller believed active.
     QCoro::Task<> _abandon(QString context, std::exception_ptr failure);
     QCoro::Task<> _stopAndTranscribe();
+    QCoro::Task<> _finishCutShortDictation();
     QCoro::Task<std::optional<QString>> _save(QString text);
     QCoro::Task<> _handleNoSpeech();
     QCoro::Task<> _showIndicator();
