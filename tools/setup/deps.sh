@@ -16,7 +16,7 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qttest
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core ca-certificates xdg-utils
   # headless test servers and tools
-  xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac
+  xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac sqlite3
   xauth xdotool imagemagick x11-utils procps openssl
 )
 WHISPER_PACKAGE=libwhisper-dev

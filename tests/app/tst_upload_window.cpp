@@ -1,0 +1,322 @@
+// File transcription in the real main window under X, with the real host,
+// the tray and whisper.cpp on the generated model of base dimensions:
+// xdotool clicks the drop zone and types a path into the file dialog; the
+// progress row goes through the chunks of a two-minute espeak-ng file and
+// its stop button ends the run; a 44.1 kHz stereo MP3 chosen from the
+// tray's "Transcribe File" is transcribed and saved; a broken file leaves
+// its error on the banner until it is dismissed. Screenshots of the drop
+// zone's looks, light and dark, go to the test artifacts.
+
+#include "app/app_entry.h"
+#include "features/settings/providers/settings_providers.h"
+#include "features/upload/providers/upload_providers.h"
+#include "host/linux/linux_host.h"
+#include "host/linux/tray_menu.h"
+#include "platform/channels/channel_messenger.h"
+#include "support/await_task.h"
+#include "support/model_catalog_file.h"
+
+#include <QMenu>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString artifactPath(const QString &name)
+{
+    const QString folder =
+        qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/upload");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning() << program << arguments << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+QQuickItem *item(QQuickWindow *window, const char *name)
+{
+    return window->findChild<QQuickItem *>(QLatin1String(name));
+}
+
+QString textOf(QQuickWindow *window, const char *name)
+{
+    QQuickItem *found = item(window, name);
+    return found ? found->property("text").toString() : QString();
+}
+
+QColor colourAt(QQuickWindow *window, QQuickItem *target, QPointF local)
+{
+    const QImage shot = window->grabWindow();
+    return shot.pixelColor((target->mapToScene(local) * window->devicePixelRatio()).toPoint());
+}
+
+} // namespace
+
+class TestUploadWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void dropZoneLooks_data();
+    void dropZoneLooks();
+    void pickedLongFileShowsItsChunksAndStops();
+    void trayCommandTranscribesAnMp3();
+    void brokenFileLeavesItsErrorOnTheBanner();
+
+private:
+    Registry &registry() { return m_entry->mainApp()->registry(); }
+    HomePageViewModel *page() { return m_entry->mainApp()->homePage(); }
+    void setTheme(const QString &mode);
+    void clickAt(QQuickItem *target);
+    // Types `path` into the open file dialog's location field and presses Enter.
+    void chooseInDialog(const QString &path);
+    void shoot(const QString &name);
+
+    QTemporaryDir m_folder;
+    QString m_longWav;
+    QString m_mp3;
+    QString m_broken;
+    std::unique_ptr<LinuxHost> m_host;
+    std::unique_ptr<AppEntry> m_entry;
+    QQuickWindow *m_window = nullptr;
+};
+
+void TestUploadWindow::initTestCase()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Files as a user has them: two minutes of speech as WAV, the same as a
+    // 44.1 kHz stereo MP3, and a WAV that is not one.
+    const QString sentence = m_folder.filePath(QStringLiteral("sentence.wav"));
+    QVERIFY(run(QStringLiteral("espeak-ng"),
+                {QStringLiteral("-w"), sentence,
+                 QStringLiteral("Quillet turns long recordings into text, one piece after another, on this "
+                                "computer and nowhere else.")}));
+    m_longWav = m_folder.filePath(QStringLiteral("long talk.wav"));
+    QVERIFY(run(QStringLiteral("sox"),
+                {sentence, QStringLiteral("-r"), QStringLiteral("16000"), m_longWav, QStringLiteral("pad"),
+                 QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("repeat"), QStringLiteral("30"),
+                 QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("120")}));
+    const QString stereo = m_folder.filePath(QStringLiteral("stereo.wav"));
+    QVERIFY(run(QStringLiteral("sox"),
+                {sentence, QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                 QStringLiteral("2"), stereo, QStringLiteral("pad"), QStringLiteral("0"), QStringLiteral("1"),
+                 QStringLiteral("repeat"), QStringLiteral("5")}));
+    m_mp3 = m_folder.filePath(QStringLiteral("interview.mp3"));
+    QVERIFY(run(QStringLiteral("lame"), {QStringLiteral("--quiet"), stereo, m_mp3}));
+    m_broken = m_folder.filePath(QStringLiteral("broken.wav"));
+    QFile broken(m_broken);
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("RIFF") + QByteArray(400, '\x7f'));
+    broken.close();
+
+    // The model of base dimensions: a chunk takes long enough to be seen.
+    QVERIFY(installChainModelAsBase(m_folder.path(), QStringLiteral("ggml-test-base-dims.bin")));
+    m_host = std::make_unique<LinuxHost>();
+    m_host->install(ChannelMessenger::instance());
+    m_entry = std::make_unique<AppEntry>();
+    m_entry->start({});
+    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp(), 10000);
+    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+        if (candidate->title() == QLatin1String("Quillet") && candidate->isVisible())
+            m_window = qobject_cast<QQuickWindow *>(candidate);
+    }
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_window->property("initialization").value<QObject *>()->property("status").toString(),
+        QStringLiteral("Ready"), 120000);
+    QTRY_VERIFY(page() && item(m_window, "homePage"));
+    if (!page()->expanded())
+        page()->toggleExpanded();
+    QTRY_VERIFY_WITH_TIMEOUT(item(m_window, "audioDropZone") && item(m_window, "audioDropZone")->isVisible(),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->height() >= 350, 5000);
+}
+
+void TestUploadWindow::cleanupTestCase()
+{
+    m_entry.reset();
+    m_host.reset();
+}
+
+void TestUploadWindow::setTheme(const QString &mode)
+{
+    awaitTask(registry().read(settingsNotifierProvider.notifier)->updateThemeMode(mode));
+    QTest::qWait(300);
+}
+
+void TestUploadWindow::clickAt(QQuickItem *target)
+{
+    QVERIFY(target);
+    const QPoint centre = target->mapToGlobal(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                 QStringLiteral("click"), QStringLiteral("1")}));
+}
+
+void TestUploadWindow::chooseInDialog(const QString &path)
+{
+    QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("audioFileDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), 5000);
+    QTest::qWait(400); // the dialog's opening transition
+    shoot(QStringLiteral("file-dialog.png"));
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+l")}));
+    QTest::qWait(200);
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path}));
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 5000);
+}
+
+void TestUploadWindow::shoot(const QString &name)
+{
+    QVERIFY(m_window->grabWindow().save(artifactPath(name)));
+}
+
+void TestUploadWindow::dropZoneLooks_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
+void TestUploadWindow::dropZoneLooks()
+{
+    QFETCH(QString, theme);
+    setTheme(theme);
+    QQuickItem *zone = item(m_window, "audioDropZone");
+    UploadViewModel *upload = page()->upload();
+    QCOMPARE(textOf(m_window, "dropZoneText"), QStringLiteral("Drop audio file or click to browse"));
+    QVERIFY(!item(m_window, "uploadProgressRow")->isVisible());
+    QTest::qWait(200);
+    const QColor idle = colourAt(m_window, zone, QPointF(20, zone->height() / 2));
+    shoot(QStringLiteral("idle-%1.png").arg(theme));
+
+    // The look of a file dragged over the zone (entered as the drop area
+    // reports it).
+    upload->dragEntered();
+    QCOMPARE(textOf(m_window, "dropZoneText"), QStringLiteral("Drop to transcribe"));
+    QTest::qWait(300); // 150 ms of animation
+    const QColor over = colourAt(m_window, zone, QPointF(20, zone->height() / 2));
+    QVERIFY2(idle != over, qPrintable(idle.name() + " stays " + over.name()));
+    QCOMPARE(upload->zoneLook(), UploadViewModel::ZoneLook::DragOver);
+    shoot(QStringLiteral("dragging-over-%1.png").arg(theme));
+    upload->dragExited();
+    QTest::qWait(300);
+    QCOMPARE(colourAt(m_window, zone, QPointF(20, zone->height() / 2)), idle);
+}
+
+void TestUploadWindow::pickedLongFileShowsItsChunksAndStops()
+{
+    setTheme(QStringLiteral("light"));
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillet$"),
+                 QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    clickAt(item(m_window, "dropZoneClickArea"));
+    chooseInDialog(m_longWav);
+
+    // The row under way: "Transcribing chunk n of 6", the text so far below.
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(m_window, "uploadStatusText"),
+                              QStringLiteral("Transcribing chunk 1 of 6"), 30000);
+    QVERIFY(item(m_window, "uploadProgressRow")->isVisible());
+    QVERIFY(item(m_window, "uploadStopButton")->isVisible());
+    QCOMPARE(item(m_window, "audioDropZone")->property("look").toInt(), int(UploadViewModel::ZoneLook::Busy));
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(m_window, "uploadStatusText"),
+                              QStringLiteral("Transcribing chunk 2 of 6"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!textOf(m_window, "uploadPartialText").isEmpty(), 10000);
+    QVERIFY(item(m_window, "uploadPartialText")->width() <= 200);
+    shoot(QStringLiteral("busy-light.png"));
+    QVERIFY(run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                           artifactPath(QStringLiteral("busy-light-screen.png"))}));
+
+    clickAt(item(m_window, "uploadStopButton"));
+    const auto upload = registry().read(uploadNotifierProvider.notifier);
+    QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::cancelled, 60000);
+    QVERIFY(upload->state().currentChunk < 5); // ended early
+    QTRY_VERIFY(!item(m_window, "uploadProgressRow")->isVisible());
+    QCOMPARE(upload->state().fileName, QStringLiteral("long talk.wav"));
+    QVERIFY(!item(m_window, "uploadErrorBanner")->isVisible());
+    // A stopped run writes no transcript file.
+    QCOMPARE(QDir(QDir::homePath() + QStringLiteral("/Quillet/Transcriptions/Files")).entryList(QDir::Files),
+             QStringList());
+}
+
+void TestUploadWindow::trayCommandTranscribesAnMp3()
+{
+    setTheme(QStringLiteral("dark"));
+    QAction *command = nullptr;
+    for (QAction *action : m_host->tray()->menu().actions())
+        if (action->text().startsWith(QStringLiteral("Transcribe File")))
+            command = action;
+    QVERIFY(command);
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillet$"),
+                 QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    command->trigger();
+    const auto upload = registry().read(uploadNotifierProvider.notifier);
+    QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::selecting, 5000);
+    chooseInDialog(m_mp3);
+    QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::transcribing, 30000);
+    QCOMPARE(upload->state().originalSampleRate, 44100);
+    QCOMPARE(upload->state().originalFormat, QStringLiteral("mp3"));
+    QTest::qWait(300);
+    shoot(QStringLiteral("busy-dark.png"));
+
+    // While it runs, the tray's command is refused and the run goes on.
+    command->trigger();
+    QTest::qWait(200);
+    QCOMPARE(upload->state().fileName, QStringLiteral("interview.mp3"));
+    QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("audioFileDialog"))->property("visible").toBool());
+    QObject *notice = m_window->findChild<QObject *>(QStringLiteral("uploadNotice"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->property("visible").toBool());
+    QCOMPARE(notice->property("text").toString(), UploadNotifier::busyNotice());
+
+    QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::completed, 120000);
+    const QStringList files =
+        QDir(QDir::homePath() + QStringLiteral("/Quillet/Transcriptions/Files")).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile transcript(QDir::homePath() + QStringLiteral("/Quillet/Transcriptions/Files/") + files.first());
+    QVERIFY(transcript.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(transcript.readAll()).contains(QStringLiteral("interview.mp3")));
+    QVERIFY(upload->state().savedFilePath);
+}
+
+void TestUploadWindow::brokenFileLeavesItsErrorOnTheBanner()
+{
+    setTheme(QStringLiteral("light"));
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillet$"),
+                 QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    clickAt(item(m_window, "dropZoneClickArea"));
+    chooseInDialog(m_broken);
+    QQuickItem *banner = item(m_window, "uploadErrorBanner");
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 30000);
+    QCOMPARE(page()->upload()->errorMessage(),
+             QStringLiteral("Invalid audio file. The file may be corrupted."));
+    QTest::qWait(2000); // it stays
+    QVERIFY(banner->isVisible());
+    shoot(QStringLiteral("error-banner-light.png"));
+    QQuickItem *dismiss = nullptr;
+    for (QQuickItem *child : banner->findChildren<QQuickItem *>(QStringLiteral("dismissButton")))
+        dismiss = child;
+    clickAt(dismiss);
+    QTRY_VERIFY(!banner->isVisible());
+}
+
+QTEST_MAIN(TestUploadWindow)
+#include "tst_upload_window.moc"
