@@ -72,6 +72,7 @@ private slots:
     void cleanupTestCase();
     void dropZoneLooks_data();
     void dropZoneLooks();
+    void realDragAndDropOfAnUnsupportedFile();
     void pickedLongFileShowsItsChunksAndStops();
     void trayCommandTranscribesAnMp3();
     void brokenFileLeavesItsErrorOnTheBanner();
@@ -218,6 +219,56 @@ void TestUploadWindow::dropZoneLooks()
     upload->dragExited();
     QTest::qWait(300);
     QCOMPARE(colourAt(m_window, zone, QPointF(20, zone->height() / 2)), idle);
+}
+
+// A drag from another process over X's drag-and-drop protocol: the zone
+// takes the accent look while the file is over it, and a dropped file of
+// another kind is refused with the message for it.
+void TestUploadWindow::realDragAndDropOfAnUnsupportedFile()
+{
+    setTheme(QStringLiteral("light"));
+    const QString notes = m_folder.filePath(QStringLiteral("notes.txt"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not audio");
+    file.close();
+    QProcess source;
+    source.start(QStringLiteral(DRAG_SOURCE), {notes});
+    QVERIFY(source.waitForReadyRead(20000));
+    const QByteArray ready = source.readLine().trimmed();
+    QVERIFY2(ready.startsWith("READY "), ready.constData());
+    const QString sourceWindow = QString::fromLatin1(ready.mid(6));
+    QTest::qWait(500);
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), sourceWindow}));
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                            sourceWindow, QStringLiteral("80"), QStringLiteral("40")}));
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}));
+    QQuickItem *zone = item(m_window, "audioDropZone");
+    const QPoint target = zone->mapToGlobal(QPointF(zone->width() / 2, zone->height() / 2)).toPoint();
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = QPoint(80, 40) + (target - QPoint(80, 40)) * step / 10;
+        QVERIFY(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        QTest::qWait(50);
+    }
+    const bool over = QTest::qWaitFor([&] { return page()->upload()->dragging(); }, 5000);
+    if (over) {
+        QTest::qWait(300);
+        QCOMPARE(textOf(m_window, "dropZoneText"), QStringLiteral("Drop to transcribe"));
+        shoot(QStringLiteral("dragging-over-real-drag-light.png"));
+    }
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QVERIFY2(over, "the drag never reached the drop zone");
+    QObject *notice = m_window->findChild<QObject *>(QStringLiteral("uploadNotice"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->property("visible").toBool(), 5000);
+    QCOMPARE(notice->property("text").toString(),
+             QStringLiteral("Unsupported format: .txt. Use: wav, mp3, flac"));
+    QVERIFY(!page()->upload()->dragging());
+    QCOMPARE(registry().read(uploadNotifierProvider.notifier)->state().status, UploadStatus::idle);
+    source.kill();
+    source.waitForFinished(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->property("visible").toBool(), 6000); // gone after 3 s
 }
 
 void TestUploadWindow::pickedLongFileShowsItsChunksAndStops()

@@ -189,12 +189,12 @@ void TestTranscriptionHistory::oneConnectionPerFileForEveryService()
     auto a = std::make_unique<TranscriptionHistoryServiceImpl>();
     auto b = std::make_unique<TranscriptionHistoryServiceImpl>();
     // Saves from both, all started before any has finished.
-    QList<QCoro::Task<TranscriptionRecord>> saves;
+    std::vector<QCoro::Task<TranscriptionRecord>> saves;
     for (int i = 0; i < 10; ++i) {
-        saves.append((i % 2 ? a : b)
-                         ->saveTranscription(QStringLiteral("row %1").arg(i), i,
-                                             TranscriptionSource::fileUpload, std::nullopt, std::nullopt, 0.5,
-                                             std::nullopt, std::nullopt));
+        saves.push_back((i % 2 ? a : b)
+                            ->saveTranscription(QStringLiteral("row %1").arg(i), i,
+                                                TranscriptionSource::fileUpload, std::nullopt, std::nullopt,
+                                                0.5, std::nullopt, std::nullopt));
     }
     QSet<QString> ids;
     for (auto &task : saves)

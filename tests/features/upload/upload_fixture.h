@@ -11,6 +11,7 @@
 #include "features/transcription/providers/transcription_providers.h"
 #include "features/upload/providers/upload_providers.h"
 #include "shared/providers/app_providers.h"
+#include "shared/utils/async_delay.h"
 #include "support/await_task.h"
 #include "support/scripted_microphone.h"
 #include "support/scripted_whisper.h"
