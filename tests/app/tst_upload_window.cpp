@@ -317,9 +317,14 @@ void TestUploadWindow::trayCommandTranscribesAnMp3()
     QVERIFY(run(QStringLiteral("xdotool"),
                 {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillet$"),
                  QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    // From the collapsed strip: the command expands the window first.
+    page()->toggleExpanded();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
     command->trigger();
     const auto upload = registry().read(uploadNotifierProvider.notifier);
     QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::selecting, 5000);
+    QVERIFY(page()->expanded());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->height() >= 350, 5000);
     chooseInDialog(m_mp3);
     QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::transcribing, 30000);
     QCOMPARE(upload->state().originalSampleRate, 44100);

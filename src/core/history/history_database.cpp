@@ -161,7 +161,10 @@ HistoryDatabase::~HistoryDatabase()
     auto found = instances().find(m_path);
     if (found != instances().end() && found->second.expired())
         instances().erase(found);
-    QtConcurrent::run(&m_thread, closeOnThread, m_connection).waitForFinished();
+    // Waited for through the pool: waiting on the future itself may run the
+    // job here, on a thread that does not own the connection.
+    const QFuture<void> closing = QtConcurrent::run(&m_thread, closeOnThread, m_connection);
+    Q_UNUSED(closing);
     m_thread.waitForDone();
 }
 

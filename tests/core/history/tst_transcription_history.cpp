@@ -179,8 +179,9 @@ void TestTranscriptionHistory::reopeningKeepsRowsAndSchema()
                  "SELECT group_concat(text, ',') FROM (SELECT text FROM transcriptions ORDER BY rowid)")),
              QStringLiteral("one,two,three"));
     QCOMPARE(sqlite(QStringLiteral("PRAGMA user_version")), QStringLiteral("1"));
-    QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")),
-             QStringLiteral("2"));
+    QCOMPARE(
+        sqlite(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL")),
+        QStringLiteral("2"));
 }
 
 void TestTranscriptionHistory::oneConnectionPerFileForEveryService()

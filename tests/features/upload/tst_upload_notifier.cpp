@@ -67,7 +67,7 @@ void TestUploadNotifier::lengthChoosesOneRunOrChunks()
     const std::optional<QString> saved = awaitTask(f.upload()->transcribeFile(path));
 
     const UploadState &state = f.state();
-    QCOMPARE(state.status, UploadStatus::completed);
+    QVERIFY2(state.status == UploadStatus::completed, qPrintable(state.toString()));
     QCOMPARE(state.progress, 1.0);
     QCOMPARE(state.fileName, QStringLiteral("my talk.wav"));
     QCOMPARE(state.filePath, path);
@@ -120,7 +120,7 @@ void TestUploadNotifier::compressedFilesKeepTheirFormat_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("encoder"); // {program, arguments...}; %in and %out replaced
     QTest::newRow("44.1 kHz stereo MP3")
-        << "talk.MP3" << QStringList{"lame", "--quiet", "-b", "64", "%in", "%out"};
+        << "talk.MP3" << QStringList{"lame", "--quiet", "--resample", "44.1", "%in", "%out"};
     QTest::newRow("FLAC") << "talk.flac" << QStringList{"flac", "--silent", "-f", "-o", "%out", "%in"};
 }
 

@@ -84,13 +84,14 @@ struct UploadFixture {
     std::unique_ptr<Registry> registry;
     QList<UploadState> published;
     QStringList notices;
+    bool settingsLoaded = false;
 
     explicit UploadFixture(SettingsState settings = {})
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
         QDir().mkpath(home());
         qputenv("HOME", home().toUtf8());
-        settings.maxHallucinationRetries = 0; // one recognition per chunk
+        settings.maxHallucinationRetries = 1; // one recognition per chunk: the attempts, first included
         const auto preferences = loadPreferences();
         preferences->setValue(QStringLiteral("app_settings"), settings.toJson());
         registry = std::make_unique<Registry>(std::vector<Override>{
@@ -98,7 +99,7 @@ struct UploadFixture {
             overrideWithValue<std::shared_ptr<AudioRecorder>>(audioRecorderProvider, microphone),
             overrideWithValue<std::shared_ptr<WhisperService>>(whisperServiceProvider, whisper)});
         const auto holder = registry->read(settingsNotifierProvider.notifier);
-        QTest::qWaitFor([&] { return holder->state() == settings; }, 5000);
+        settingsLoaded = QTest::qWaitFor([&] { return holder->state() == settings; }, 5000);
         upload()->addListener([this](const UploadState &state) { published.append(state); });
         upload()->addNoticeListener([this](const QString &message) { notices.append(message); });
     }
