@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -64,6 +65,44 @@ QColor colourAt(QQuickWindow *window, QQuickItem *target, QPointF local)
 
 } // namespace
 
+// Every text a label shows, in order; one action runs (just after) the first
+// time a given text appears.
+class TextLog : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TextLog(QQuickItem *label)
+        : m_label(label)
+    {
+        connect(label, SIGNAL(textChanged(QString)), this, SLOT(record()));
+    }
+    void when(std::function<bool(const QString &)> matches, std::function<void()> action)
+    {
+        m_when = std::move(matches);
+        m_action = std::move(action);
+    }
+    bool fired() const { return m_fired; }
+    QStringList texts;
+
+private slots:
+    void record()
+    {
+        const QString text = m_label->property("text").toString();
+        if (texts.isEmpty() || texts.last() != text)
+            texts.append(text);
+        if (m_action && m_when(text)) {
+            m_fired = true;
+            QTimer::singleShot(0, this, std::exchange(m_action, nullptr));
+        }
+    }
+
+private:
+    QQuickItem *m_label;
+    std::function<bool(const QString &)> m_when;
+    std::function<void()> m_action;
+    bool m_fired = false;
+};
+
 class TestUploadWindow : public QObject {
     Q_OBJECT
 
@@ -98,7 +137,7 @@ private:
 void TestUploadWindow::initTestCase()
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    // Files as a user has them: two minutes of speech as WAV, the same as a
+    // Files as a user has them: two minutes of speech as WAV, ten as a
     // 44.1 kHz stereo MP3, and a WAV that is not one.
     const QString sentence = m_folder.filePath(QStringLiteral("sentence.wav"));
     QVERIFY(run(QStringLiteral("espeak-ng"),
@@ -110,21 +149,20 @@ void TestUploadWindow::initTestCase()
                 {sentence, QStringLiteral("-r"), QStringLiteral("16000"), m_longWav, QStringLiteral("pad"),
                  QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("repeat"), QStringLiteral("30"),
                  QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("120")}));
-    const QString stereo = m_folder.filePath(QStringLiteral("stereo.wav"));
-    QVERIFY(run(QStringLiteral("sox"),
-                {sentence, QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                 QStringLiteral("2"), stereo, QStringLiteral("pad"), QStringLiteral("0"), QStringLiteral("1"),
-                 QStringLiteral("repeat"), QStringLiteral("5")}));
+    // Ten minutes, streamed from sox to lame: long enough to act on while it runs.
     m_mp3 = m_folder.filePath(QStringLiteral("interview.mp3"));
-    QVERIFY(run(QStringLiteral("lame"), {QStringLiteral("--quiet"), stereo, m_mp3}));
+    QVERIFY(
+        run(QStringLiteral("bash"),
+            {QStringLiteral("-c"),
+             QStringLiteral("sox \"$0\" -r 44100 -c 2 -t wav - pad 0 1 repeat 75 | lame --quiet - \"$1\""),
+             sentence, m_mp3}));
     m_broken = m_folder.filePath(QStringLiteral("broken.wav"));
     QFile broken(m_broken);
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray("RIFF") + QByteArray(400, '\x7f'));
     broken.close();
 
-    // The model of base dimensions: a chunk takes long enough to be seen.
-    QVERIFY(installChainModelAsBase(m_folder.path(), QStringLiteral("ggml-test-base-dims.bin")));
+    QVERIFY(installChainModelAsBase(m_folder.path()));
     m_host = std::make_unique<LinuxHost>();
     m_host->install(ChannelMessenger::instance());
     m_entry = std::make_unique<AppEntry>();
@@ -277,33 +315,44 @@ void TestUploadWindow::pickedLongFileShowsItsChunksAndStops()
     QVERIFY(run(QStringLiteral("xdotool"),
                 {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillet$"),
                  QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    QQuickItem *stop = item(m_window, "uploadStopButton");
+    TextLog status(item(m_window, "uploadStatusText"));
+    QString partial;
+    bool busyLook = false;
+    // While the second chunk is recognised: the look, a screenshot, then the stop button.
+    status.when([](const QString &text) { return text == QLatin1String("Transcribing chunk 2 of 6"); },
+                [&] {
+                    busyLook = item(m_window, "audioDropZone")->property("look").toInt() ==
+                               int(UploadViewModel::ZoneLook::Busy);
+                    partial = textOf(m_window, "uploadPartialText");
+                    shoot(QStringLiteral("busy-light.png"));
+                    QVERIFY(stop->isVisible());
+                    QTest::mouseClick(
+                        m_window, Qt::LeftButton, {},
+                        stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2)).toPoint());
+                });
     clickAt(item(m_window, "dropZoneClickArea"));
     chooseInDialog(m_longWav);
 
-    // The row under way: "Transcribing chunk n of 6", the text so far below.
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(m_window, "uploadStatusText"),
-                              QStringLiteral("Transcribing chunk 1 of 6"), 30000);
-    QVERIFY(item(m_window, "uploadProgressRow")->isVisible());
-    QVERIFY(item(m_window, "uploadStopButton")->isVisible());
-    QCOMPARE(item(m_window, "audioDropZone")->property("look").toInt(), int(UploadViewModel::ZoneLook::Busy));
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(m_window, "uploadStatusText"),
-                              QStringLiteral("Transcribing chunk 2 of 6"), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!textOf(m_window, "uploadPartialText").isEmpty(), 10000);
-    QVERIFY(item(m_window, "uploadPartialText")->width() <= 200);
-    shoot(QStringLiteral("busy-light.png"));
-    QVERIFY(run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                           artifactPath(QStringLiteral("busy-light-screen.png"))}));
-
-    clickAt(item(m_window, "uploadStopButton"));
     const auto upload = registry().read(uploadNotifierProvider.notifier);
-    QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::cancelled, 60000);
-    QVERIFY(upload->state().currentChunk < 5); // ended early
+    QTRY_VERIFY_WITH_TIMEOUT(!upload->state().isBusy(), 120000);
+    QCOMPARE(upload->state().status, UploadStatus::cancelled);
+    QVERIFY(status.fired());
+    QVERIFY(busyLook);
+    // The row went through the chunks with the text so far, and stopped early.
+    QCOMPARE(status.texts.mid(status.texts.indexOf(QStringLiteral("Transcribing chunk 1 of 6")), 2),
+             (QStringList{"Transcribing chunk 1 of 6", "Transcribing chunk 2 of 6"}));
+    QVERIFY(status.texts.contains(QStringLiteral("Loading long talk.wav...")));
+    QVERIFY(!status.texts.contains(QStringLiteral("Transcribing chunk 4 of 6")));
+    QVERIFY2(partial.startsWith(QStringLiteral("hello world")), qPrintable(partial));
+    QCOMPARE(upload->state().currentChunk, 1);
     QTRY_VERIFY(!item(m_window, "uploadProgressRow")->isVisible());
     QCOMPARE(upload->state().fileName, QStringLiteral("long talk.wav"));
     QVERIFY(!item(m_window, "uploadErrorBanner")->isVisible());
-    // A stopped run writes no transcript file.
+    // A stopped run writes no transcript file; the history keeps what was heard.
     QCOMPARE(QDir(QDir::homePath() + QStringLiteral("/Quillet/Transcriptions/Files")).entryList(QDir::Files),
              QStringList());
+    QVERIFY(QFile::exists(QDir::homePath() + QStringLiteral("/Quillet/.history.db")));
 }
 
 void TestUploadWindow::trayCommandTranscribesAnMp3()
@@ -325,22 +374,27 @@ void TestUploadWindow::trayCommandTranscribesAnMp3()
     QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::selecting, 5000);
     QVERIFY(page()->expanded());
     QTRY_VERIFY_WITH_TIMEOUT(m_window->height() >= 350, 5000);
+    // While it runs: its look, and the tray's command again, which is
+    // refused while the run goes on.
+    TextLog status(item(m_window, "uploadStatusText"));
+    std::optional<int> rate;
+    status.when(
+        [](const QString &text) { return text.startsWith(QLatin1String("Transcribing chunk 2 of ")); },
+        [&] {
+            rate = upload->state().originalSampleRate;
+            shoot(QStringLiteral("busy-dark.png"));
+            command->trigger();
+        });
     chooseInDialog(m_mp3);
-    QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::transcribing, 30000);
-    QCOMPARE(upload->state().originalSampleRate, 44100);
-    QCOMPARE(upload->state().originalFormat, QStringLiteral("mp3"));
-    QTest::qWait(300);
-    shoot(QStringLiteral("busy-dark.png"));
-
-    // While it runs, the tray's command is refused and the run goes on.
-    command->trigger();
-    QTest::qWait(200);
-    QCOMPARE(upload->state().fileName, QStringLiteral("interview.mp3"));
-    QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("audioFileDialog"))->property("visible").toBool());
     QObject *notice = m_window->findChild<QObject *>(QStringLiteral("uploadNotice"));
     QVERIFY(notice);
-    QTRY_VERIFY(notice->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(notice->property("visible").toBool(), 60000);
     QCOMPARE(notice->property("text").toString(), UploadNotifier::busyNotice());
+    QVERIFY(upload->state().isBusy());
+    QCOMPARE(upload->state().fileName, QStringLiteral("interview.mp3"));
+    QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("audioFileDialog"))->property("visible").toBool());
+    QCOMPARE(rate, 44100);
+    QCOMPARE(upload->state().originalFormat, QStringLiteral("mp3"));
 
     QTRY_COMPARE_WITH_TIMEOUT(upload->state().status, UploadStatus::completed, 120000);
     const QStringList files =

@@ -188,6 +188,7 @@ void TestUploadViewModel::clickOpensTheDialogAndRunsTheChoice()
             model.fileDialogRejected();
     });
     LogCapture log;
+    QCOMPARE(model.dialogFolder(), QUrl::fromLocalFile(QDir::homePath()));
 
     model.browse();
     QTRY_COMPARE(asked, 1);
@@ -201,6 +202,8 @@ void TestUploadViewModel::clickOpensTheDialogAndRunsTheChoice()
     QCOMPARE(f.state().fileName, QStringLiteral("chosen.flac.wav"));
     QVERIFY(log.contains(QStringLiteral("Selected file from picker: chosen.flac.wav")));
     QCOMPARE(model.nameFilters(), QStringList{QStringLiteral("Audio files (*.wav *.mp3 *.flac)")});
+    // The dialog opens next time where this file was.
+    QCOMPARE(model.dialogFolder(), QUrl::fromLocalFile(f.folder.path()));
 }
 
 void TestUploadViewModel::errorStaysUntilTheNextRunOrADismissal()

@@ -3,6 +3,8 @@
 #include "features/upload/providers/upload_providers.h"
 #include "shared/utils/app_logger.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -30,6 +32,7 @@ UploadViewModel::UploadViewModel(Registry &registry, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
     , m_picker(registry.read(audioFilePickerProvider))
+    , m_dialogFolder(QUrl::fromLocalFile(QDir::homePath()))
 {
     m_picker->attach(this);
     connect(m_picker.get(), &AudioFilePicker::openRequested, this, &UploadViewModel::fileDialogRequested);
@@ -188,7 +191,10 @@ void UploadViewModel::browse()
 
 void UploadViewModel::fileDialogAccepted(const QUrl &file)
 {
-    m_picker->finish(file.isLocalFile() ? file.toLocalFile() : file.toString());
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    m_dialogFolder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    emit changed();
+    m_picker->finish(path);
 }
 
 void UploadViewModel::fileDialogRejected()

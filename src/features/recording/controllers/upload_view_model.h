@@ -32,6 +32,8 @@ class UploadViewModel : public QObject {
     Q_PROPERTY(QString partialLine READ partialLine NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+    // Where the file dialog opens: the home folder, then the last file's folder.
+    Q_PROPERTY(QUrl dialogFolder READ dialogFolder NOTIFY changed)
 
 public:
     enum class ZoneLook { Idle, Busy, DragOver };
@@ -55,6 +57,7 @@ public:
     // The last run's failure, until the next run or a dismissal.
     QString errorMessage() const;
     QStringList nameFilters() const;
+    QUrl dialogFolder() const { return m_dialogFolder; }
 
     const UploadState &state() const { return m_state; }
 
@@ -85,6 +88,7 @@ private:
     Registry &m_registry;
     std::shared_ptr<AudioFilePicker> m_picker;
     UploadState m_state;
+    QUrl m_dialogFolder;
     bool m_dragging = false;
     bool m_errorDismissed = false;
     int m_noticeListener = 0;

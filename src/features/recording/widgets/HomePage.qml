@@ -93,6 +93,7 @@ Item {
         title: "Choose an audio file"
         fileMode: FileDialog.OpenFile
         nameFilters: home.page.upload.nameFilters
+        currentFolder: home.page.upload.dialogFolder
         onAccepted: home.page.upload.fileDialogAccepted(selectedFile)
         onRejected: home.page.upload.fileDialogRejected()
     }
