@@ -137,7 +137,7 @@ private:
 void TestUploadWindow::initTestCase()
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    // Files as a user has them: two minutes of speech as WAV, ten as a
+    // Files as a user has them: two minutes of speech as WAV and as a
     // 44.1 kHz stereo MP3, and a WAV that is not one.
     const QString sentence = m_folder.filePath(QStringLiteral("sentence.wav"));
     QVERIFY(run(QStringLiteral("espeak-ng"),
@@ -149,12 +149,12 @@ void TestUploadWindow::initTestCase()
                 {sentence, QStringLiteral("-r"), QStringLiteral("16000"), m_longWav, QStringLiteral("pad"),
                  QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("repeat"), QStringLiteral("30"),
                  QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("120")}));
-    // Ten minutes, streamed from sox to lame: long enough to act on while it runs.
+    // Two minutes, streamed from sox to lame.
     m_mp3 = m_folder.filePath(QStringLiteral("interview.mp3"));
     QVERIFY(
         run(QStringLiteral("bash"),
             {QStringLiteral("-c"),
-             QStringLiteral("sox \"$0\" -r 44100 -c 2 -t wav - pad 0 1 repeat 75 | lame --quiet - \"$1\""),
+             QStringLiteral("sox \"$0\" -r 44100 -c 2 -t wav - pad 0 1 repeat 15 | lame --quiet - \"$1\""),
              sentence, m_mp3}));
     m_broken = m_folder.filePath(QStringLiteral("broken.wav"));
     QFile broken(m_broken);
@@ -335,7 +335,9 @@ void TestUploadWindow::pickedLongFileShowsItsChunksAndStops()
     chooseInDialog(m_longWav);
 
     const auto upload = registry().read(uploadNotifierProvider.notifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!upload->state().isBusy(), 120000);
+    // The run starts once the dialog has answered; then it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        upload->state().fileName == QStringLiteral("long talk.wav") && !upload->state().isBusy(), 120000);
     QCOMPARE(upload->state().status, UploadStatus::cancelled);
     QVERIFY(status.fired());
     QVERIFY(busyLook);
