@@ -8,6 +8,7 @@
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/controllers/about_page_view_model.h"
 #include "features/settings/providers/settings_providers.h"
+#include "features/upload/providers/upload_providers.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "features/workflow/providers/voice_to_text_providers.h"
@@ -99,7 +100,10 @@ void QuilletAppState::_installMenuBarHandlers()
             controller->stopRecording();
     };
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
-    callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
+    callbacks.onTranscribeFile = [this] {
+        m_registry.read(expandedViewProvider.notifier)->setExpanded();
+        _transcribeFile();
+    };
     callbacks.onOpenSettings = [this] { openSettingsWindow(m_registry); };
     callbacks.onOpenHotkeySettings = [this] { openSettingsWindow(m_registry, QStringLiteral("hotkey")); };
     callbacks.onCheckForUpdates = [this] {
@@ -120,6 +124,20 @@ void QuilletAppState::_installMenuBarHandlers()
     };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
+}
+
+void QuilletAppState::_transcribeFile()
+{
+    // The same dialog and the same run as the drop zone's click; the holder
+    // publishes how it went.
+    [](std::shared_ptr<UploadNotifier> upload) -> QCoro::Task<> {
+        try {
+            QCoro::Task<std::optional<QString>> running = upload->selectAndTranscribe();
+            co_await running;
+        } catch (const std::exception &error) {
+            AppLogger::error(QStringLiteral("Failed to transcribe a file"), error);
+        }
+    }(m_registry.read(uploadNotifierProvider.notifier));
 }
 
 void QuilletAppState::listenToInitialization()

@@ -61,6 +61,8 @@ public:
 private:
     void _installInterWindowHandler();
     void _installMenuBarHandlers();
+    // The tray's "Transcribe File": the file dialog, then the chosen file.
+    void _transcribeFile();
     void _listenToHotkeySetting();
     void _listenToExpandedView();
     void _expand();

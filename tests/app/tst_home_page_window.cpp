@@ -186,12 +186,12 @@ void TestHomePageWindow::looksRightInEveryForm()
 
     if (expanded) {
         QTRY_VERIFY_WITH_TIMEOUT(m_window->height() >= 350, 5000);
-        QTRY_VERIFY(item(m_window, "dropZonePlaceholder")->isVisible());
+        QTRY_VERIFY(item(m_window, "audioDropZone")->isVisible());
         QVERIFY(item(m_window, "fileBrowserPlaceholder")->isVisible());
         QTRY_COMPARE(item(m_window, "expandArrow")->rotation(), 180.0);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
-        QVERIFY(!item(m_window, "dropZonePlaceholder")->isVisible());
+        QVERIFY(!item(m_window, "audioDropZone")->isVisible());
         QTRY_COMPARE(item(m_window, "expandArrow")->rotation(), 0.0);
     }
     QCOMPARE(item(m_window, "expandToggle")->property("tooltip").toString(),
@@ -228,11 +228,11 @@ void TestHomePageWindow::shortWindowKeepsTheStripWhenExpanded()
 {
     setTheme(QStringLiteral("light"));
     setExpanded(true);
-    QTRY_VERIFY_WITH_TIMEOUT(item(m_window, "dropZonePlaceholder")->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(item(m_window, "audioDropZone")->isVisible(), 5000);
     m_window->showNormal();
     m_window->resize(500, 300);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->height(), 300, 5000);
-    QTRY_VERIFY(!item(m_window, "dropZonePlaceholder")->isVisible());
+    QTRY_VERIFY(!item(m_window, "audioDropZone")->isVisible());
     QVERIFY(!item(m_window, "fileBrowserPlaceholder")->isVisible());
     QVERIFY(page()->expanded());
     QCOMPARE(item(m_window, "expandToggle")->property("tooltip").toString(),

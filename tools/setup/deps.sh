@@ -17,7 +17,7 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core ca-certificates xdg-utils
   # headless test servers and tools
-  xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac
+  xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac sqlite3
   xauth xdotool imagemagick x11-utils procps openssl
   # the offline test: connection trace, and the clipboard's targets
   strace xclip

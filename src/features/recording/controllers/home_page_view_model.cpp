@@ -148,6 +148,9 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
             emit controlsChanged();
         },
         true);
+    m_upload = new UploadViewModel(registry, this);
+    connect(m_upload, &UploadViewModel::changed, this, [this] { setUploadBusy(m_upload->busy()); });
+    setUploadBusy(m_upload->busy());
 }
 
 HomePageViewModel::~HomePageViewModel() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/recording/controllers/upload_view_model.h"
 #include "features/recording/models/home_page_rules.h"
 #include "features/recording/models/level_history.h"
 #include "features/recording/models/recording_state.h"
@@ -53,9 +54,11 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(QString settingsTooltip READ settingsTooltip NOTIFY controlsChanged)
     Q_PROPERTY(QString expandTooltip READ expandTooltip NOTIFY controlsChanged)
     Q_PROPERTY(bool showsUploadProgress READ showsUploadProgress NOTIFY controlsChanged)
-    // Whether a file transcription is running. Nothing feeds it yet: the file
-    // upload holder will, and then Start and Settings wait for it.
+    // Whether a file transcription is running: Start and Settings wait for it.
+    // The upload model feeds it.
     Q_PROPERTY(bool uploadBusy READ uploadBusy WRITE setUploadBusy NOTIFY controlsChanged)
+    // The drop zone, the upload progress row and the upload's error.
+    Q_PROPERTY(UploadViewModel *upload READ upload CONSTANT)
 
 public:
     // The published statuses and the rules' answers, as QML compares them.
@@ -108,6 +111,7 @@ public:
     bool showsUploadProgress() const { return _controlBar().showsUploadProgress; }
     bool uploadBusy() const { return m_uploadBusy; }
     void setUploadBusy(bool busy);
+    UploadViewModel *upload() const { return m_upload; }
 
     // Asks the recorder for the microphone, then asks the permission again.
     Q_INVOKABLE void grantMicrophone();
@@ -157,6 +161,7 @@ private:
     bool m_expanded = false;
     bool m_uploadBusy = false;
     qreal m_availableHeight = 0;
+    UploadViewModel *m_upload = nullptr;
     ListenerHandle m_recordingSubscription;
     ListenerHandle m_transcriptionSubscription;
     ListenerHandle m_controllerSubscription;

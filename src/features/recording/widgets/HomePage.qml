@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillet.Recording
 import Quillet.Shared
@@ -47,14 +48,13 @@ Item {
                 page: home.page
                 theme: home.theme
             }
-            // The audio drop zone goes here.
-            PlaceholderBox {
-                objectName: "dropZonePlaceholder"
+            AudioDropZone {
+                objectName: "audioDropZone"
                 visible: home.expandedLayout
                 Layout.fillWidth: true
                 Layout.preferredHeight: 120
+                upload: home.page.upload
                 theme: home.theme
-                text: "Audio drop zone"
             }
             // The transcription file browser goes here; it takes the rest.
             PlaceholderBox {
@@ -80,7 +80,44 @@ Item {
                 theme: home.theme
                 message: home.page.errorMessage
             }
+            // A failed file stays explained until the next file or a dismissal.
+            ErrorBanner {
+                objectName: "uploadErrorBanner"
+                visible: message.length > 0
+                Layout.fillWidth: true
+                theme: home.theme
+                message: home.page.upload.errorMessage
+                dismissible: true
+                onDismissed: home.page.upload.dismissError()
+            }
         }
+    }
+
+    // The one audio file dialog of the window: the drop zone's click and the
+    // tray's "Transcribe File" both open it.
+    FileDialog {
+        id: audioFileDialog
+        objectName: "audioFileDialog"
+        title: "Choose an audio file"
+        fileMode: FileDialog.OpenFile
+        nameFilters: home.page.upload.nameFilters
+        currentFolder: home.page.upload.dialogFolder
+        onAccepted: home.page.upload.fileDialogAccepted(selectedFile)
+        onRejected: home.page.upload.fileDialogRejected()
+    }
+    Connections {
+        target: home.page.upload
+        function onFileDialogRequested() { audioFileDialog.open() }
+        function onNoticeShown(message, milliseconds) { uploadNotice.show(message, milliseconds) }
+    }
+    // Drop problems and a refused start, for a few seconds.
+    ToolTip {
+        id: uploadNotice
+        objectName: "uploadNotice"
+        x: (home.width - width) / 2
+        y: home.height - height - 8
+        background: Rectangle { color: "#455a64"; radius: 4 }
+        contentItem: Label { text: uploadNotice.text; color: "white"; wrapMode: Text.WordWrap }
     }
 
     InfoMessageDialog {
