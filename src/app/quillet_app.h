@@ -2,6 +2,7 @@
 
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
+#include "features/recording/controllers/file_browser_view_model.h"
 #include "features/recording/controllers/home_page_view_model.h"
 #include "features/workflow/controllers/desktop_support.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
@@ -26,6 +27,8 @@ class QuilletApp : public QObject {
     // Null until the home screen is first shown, and again while the
     // application goes.
     Q_PROPERTY(HomePageViewModel *homePage READ homePage NOTIFY homePageChanged)
+    // Built with the home page.
+    Q_PROPERTY(FileBrowserViewModel *fileBrowser READ fileBrowser NOTIFY homePageChanged)
 
 public:
     // Builds the registry and the view models; nothing starts before start().
@@ -43,6 +46,7 @@ public:
     Registry &registry() { return *m_registry; }
     QuilletAppState &state() { return *m_state; }
     HomePageViewModel *homePage() const { return m_homePage.get(); }
+    FileBrowserViewModel *fileBrowser() const { return m_fileBrowser.get(); }
 
 signals:
     void homePageChanged();
@@ -57,4 +61,5 @@ private:
     std::unique_ptr<RestartPromptViewModel> m_restartPrompt;
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
+    std::unique_ptr<FileBrowserViewModel> m_fileBrowser;
 };
