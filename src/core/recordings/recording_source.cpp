@@ -24,7 +24,7 @@ Resolution resolve(const QString &recordingsFolder, const QString &sourceName)
     const QString folder = QFileInfo(recordingsFolder).canonicalFilePath();
     if (folder.isEmpty())
         return {Outcome::missing, {}};
-    const QFileInfo entry(QDir(folder).filePath(sourceName));
+    const QFileInfo entry(QDir(recordingsFolder).filePath(sourceName));
     if (!entry.exists() && !entry.isSymLink())
         return {Outcome::missing, {}};
     // A link counts only when where it finally leads is itself a regular

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -115,10 +116,14 @@ struct Files {
         pending = home.recordings() + QStringLiteral("/recording_p.wav");
         transcribed = home.recordings() + QStringLiteral("/recording_a.wav");
         cutOff = home.recordings() + QStringLiteral("/recording_x.wav");
+        // Written in this order, so that their status-change ("created") times follow it.
         writeFile(liveA, transcriptBytes("recording_a.wav", "Live Recording", "alpha text"), base);
-        writeFile(liveB, transcriptBytes("recording_b.wav", "Live Recording", "beta text"), base.addSecs(600));
-        writeFile(upload, transcriptBytes("talk.mp3", "File Upload", "upload text"), base.addSecs(300));
+        QThread::msleep(5);
         writeFile(notes, transcriptBytes("recording_n.wav", "Live Recording", "notes text"), base.addSecs(60));
+        QThread::msleep(5);
+        writeFile(upload, transcriptBytes("talk.mp3", "File Upload", "upload text"), base.addSecs(300));
+        QThread::msleep(5);
+        writeFile(liveB, transcriptBytes("recording_b.wav", "Live Recording", "beta text"), base.addSecs(600));
         writeFile(pending, wavBytes(32000), base.addSecs(900));
         writeFile(transcribed, wavBytes(32000), base);
         writeFile(cutOff, wavBytes(32000, true), base.addSecs(30));
@@ -216,7 +221,7 @@ void TestFileBrowser::listPaneWidth_data()
     QTest::addColumn<double>("drag");
     QTest::addColumn<double>("expected");
     QTest::addRow("a third") << -1.0 << 1000.0 << 0.0 << 1000.0 / 3.0;
-    QTest::addRow("dragged right stops at 60 %") << -1.0 << 1000.0 << 5000.0 << 600.0;
+    QTest::addRow("dragged right stops at 60 %%") << -1.0 << 1000.0 << 5000.0 << 600.0;
     QTest::addRow("dragged left stops at 250") << -1.0 << 1000.0 << -5000.0 << 250.0;
     QTest::addRow("stored") << 420.0 << 1000.0 << 0.0 << 420.0;
     QTest::addRow("stored, window now narrower") << 700.0 << 1000.0 << 0.0 << 600.0;
@@ -449,17 +454,20 @@ void TestFileBrowser::pendingTranscribeSelectsTheNewTranscript()
     Browser browser;
     // What the file transcription holder does for the browser: a "Live"
     // transcript naming the recording, whatever the auto-save setting.
-    auto service = browser.registry->read(transcriptionFileServiceProvider);
-    QString saved;
+    const QString saved = home.root() + QStringLiteral("/Live/recording_p_2025-03-07_09-30.txt");
     browser.transcriber.outcome = [&](const QString &path) {
-        saved = awaitTask(service->saveTranscription(QStringLiteral("pending text"), QFileInfo(path).fileName(),
-                                                     TranscriptionFileSource::liveRecording));
+        writeFile(saved, transcriptBytes(QFileInfo(path).fileName(), "Live Recording", "pending text"));
         return TranscribeOutcome{saved, std::nullopt};
     };
     QTRY_COMPARE(browser.list()->count(), 5);
-    QSignalSpy busy(browser.list(), &FileList::dataChanged);
+    QList<bool> busyMarks;
+    connect(browser.list(), &FileList::dataChanged, this,
+            [&](const QModelIndex &row, const QModelIndex &, const QList<int> &roles) {
+                if (roles.contains(FileList::BusyRole))
+                    busyMarks.append(row.data(FileList::BusyRole).toBool());
+            });
     awaitTask(browser.view->transcribePendingNow(files.pending));
-    QCOMPARE(busy.count(), 2); // the row busy, then not
+    QCOMPARE(busyMarks, (QList<bool>{true, false})); // a spinner while it ran
     QCOMPARE(browser.transcriber.calls, QStringList{files.pending});
     QTRY_COMPARE(browser.view->selectedPath(), saved);
     QVERIFY(browser.list()->rowOf(files.pending) < 0);

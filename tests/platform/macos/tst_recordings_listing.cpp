@@ -16,6 +16,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QMutex>
 #include <QProcess>
 #include <QtTest>
 

@@ -18,6 +18,7 @@ class ContentPreviewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the file browser")
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY selectionChanged)
     Q_PROPERTY(QString path READ path NOTIFY selectionChanged)

@@ -51,7 +51,8 @@ FileBrowserViewModel::SortColumn shown(FileListSortColumn column)
 FileBrowserViewModel::FileBrowserViewModel(Registry &registry, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
-    , m_preview(registry)
+    , m_list(this)
+    , m_preview(registry, this)
 {
     connect(&m_preview, &ContentPreviewModel::messageShown, this, &FileBrowserViewModel::messageShown);
     m_sortSubscription = registry.listen<FileListSort>(

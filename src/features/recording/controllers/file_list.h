@@ -20,6 +20,7 @@ class FileList : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the file browser")
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

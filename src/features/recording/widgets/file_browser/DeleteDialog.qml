@@ -41,7 +41,6 @@ Dialog {
             objectName: "deleteConfirmButton"
             text: "Delete"
             flat: true
-            palette.buttonText: dialog.theme.error
             contentItem: Label {
                 text: "Delete"
                 color: dialog.theme.error
