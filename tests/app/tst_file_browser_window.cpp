@@ -77,13 +77,29 @@ private:
     void _stop();
     FileBrowserViewModel *browser() { return m_entry->mainApp()->fileBrowser(); }
     QQuickItem *item(const QString &name) { return findItem(m_window->contentItem(), name); }
+    // The text an item shows, or "<none>" while it is not on screen.
+    QString textOf(const QString &name)
+    {
+        QQuickItem *shown = item(name);
+        return shown ? shown->property("text").toString() : QStringLiteral("<none>");
+    }
+    // The name a row on screen shows.
+    QString rowText(int row)
+    {
+        QQuickItem *label =
+            findItem(item(QStringLiteral("fileRow%1").arg(row)), QStringLiteral("fileRowName"));
+        return label ? label->property("text").toString() : QStringLiteral("<none>");
+    }
     QPoint globalPoint(QQuickItem *target, QPointF local);
     void click(QQuickItem *target, int button = 1, std::optional<QPointF> local = {});
     QStringList rowNames();
     void setTheme(const QString &mode);
 
     QString live() const { return qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Live"); }
-    QString transcripts() const { return qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Transcriptions"); }
+    QString transcripts() const
+    {
+        return qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Transcriptions");
+    }
 
     QTemporaryDir m_folder;
     std::unique_ptr<LinuxHost> m_host;
@@ -206,8 +222,7 @@ void TestFileBrowserWindow::startUpRepairedTheCutOffRecording()
     // The three recordings without a transcript come first, newest first.
     QTRY_COMPARE(rowNames().mid(0, 3), (QStringList{"song.mp3", "recording_X.wav", "recording_P.wav"}));
     QVERIFY(item(QStringLiteral("fileRow0")));
-    QCOMPARE(findItem(item(QStringLiteral("fileRow1")), QStringLiteral("fileRowName"))->property("text").toString(),
-             QStringLiteral("recording_X.wav"));
+    QTRY_COMPARE(rowText(1), QStringLiteral("recording_X.wav"));
 }
 
 void TestFileBrowserWindow::sortByEachColumnAndDirection_data()
@@ -217,25 +232,31 @@ void TestFileBrowserWindow::sortByEachColumnAndDirection_data()
     QTest::addColumn<QStringList>("order");
     // Each row clicks once, after the rows before it.
     QTest::addRow("source, once more: descending")
-        << "sortHeaderSource" << "Source \u2193"
-        << QStringList{"talk", "interview", "misc", "recording_A", "notes", "recording_B"};
+        << "sortHeaderSource"
+        << "Source \u2193" << QStringList{"talk", "interview", "misc", "recording_A", "notes", "recording_B"};
     QTest::addRow("source, again: ascending")
-        << "sortHeaderSource" << "Source \u2191"
-        << QStringList{"recording_B", "notes", "recording_A", "misc", "interview", "talk"};
-    QTest::addRow("name: descending") << "sortHeaderName" << "Name \u2193"
-                                      << QStringList{"talk", "recording_B", "recording_A", "notes", "misc", "interview"};
-    QTest::addRow("name: ascending") << "sortHeaderName" << "Name \u2191"
-                                     << QStringList{"interview", "misc", "notes", "recording_A", "recording_B", "talk"};
+        << "sortHeaderSource"
+        << "Source \u2191" << QStringList{"recording_B", "notes", "recording_A", "misc", "interview", "talk"};
+    QTest::addRow("name: descending")
+        << "sortHeaderName"
+        << "Name \u2193" << QStringList{"talk", "recording_B", "recording_A", "notes", "misc", "interview"};
+    QTest::addRow("name: ascending") << "sortHeaderName"
+                                     << "Name \u2191" << QStringList{"interview",   "misc",        "notes",
+                                                                     "recording_A", "recording_B", "talk"};
     QTest::addRow("created: descending")
-        << "sortHeaderCreated" << "Created \u2193"
+        << "sortHeaderCreated"
+        << "Created \u2193"
         << QStringList{"misc", "recording_B", "interview", "notes", "talk", "recording_A"};
     QTest::addRow("created: ascending")
-        << "sortHeaderCreated" << "Created \u2191"
+        << "sortHeaderCreated"
+        << "Created \u2191"
         << QStringList{"recording_A", "talk", "notes", "interview", "recording_B", "misc"};
-    QTest::addRow("size: descending") << "sortHeaderSize" << "Size \u2193"
-                                      << QStringList{"talk", "misc", "interview", "recording_A", "notes", "recording_B"};
-    QTest::addRow("size: ascending") << "sortHeaderSize" << "Size \u2191"
-                                     << QStringList{"recording_B", "notes", "recording_A", "interview", "misc", "talk"};
+    QTest::addRow("size: descending")
+        << "sortHeaderSize"
+        << "Size \u2193" << QStringList{"talk", "misc", "interview", "recording_A", "notes", "recording_B"};
+    QTest::addRow("size: ascending") << "sortHeaderSize"
+                                     << "Size \u2191" << QStringList{"recording_B", "notes", "recording_A",
+                                                                     "interview",   "misc",  "talk"};
 }
 
 void TestFileBrowserWindow::sortByEachColumnAndDirection()
@@ -249,8 +270,7 @@ void TestFileBrowserWindow::sortByEachColumnAndDirection()
     QTRY_COMPARE(rowNames().mid(3), order);
     QCOMPARE(rowNames().mid(0, 3), (QStringList{"song.mp3", "recording_X.wav", "recording_P.wav"}));
     // What the rows on screen show follows the model.
-    QTRY_COMPARE(findItem(item(QStringLiteral("fileRow3")), QStringLiteral("fileRowName"))->property("text").toString(),
-                 order.first());
+    QTRY_COMPARE(rowText(3), order.first());
 }
 
 void TestFileBrowserWindow::selectionShowsThePreview()
@@ -262,8 +282,8 @@ void TestFileBrowserWindow::selectionShowsThePreview()
     click(dictationRow);
     QTRY_COMPARE(browser()->selectedPath(), dictation);
     QTRY_VERIFY(item(QStringLiteral("previewTitle")));
-    QCOMPARE(item(QStringLiteral("previewTitle"))->property("text").toString(), QStringLiteral("recording_A"));
-    QTRY_COMPARE(item(QStringLiteral("previewBody"))->property("text").toString(), text(200, 'a'));
+    QCOMPARE(textOf(QStringLiteral("previewTitle")), QStringLiteral("recording_A"));
+    QTRY_COMPARE(textOf(QStringLiteral("previewBody")), text(200, 'a'));
     QVERIFY(item(QStringLiteral("previewSourceLink")));
     QVERIFY(item(QStringLiteral("playSourceButton")));
     QVERIFY(item(QStringLiteral("retranscribeButton")));
@@ -271,7 +291,7 @@ void TestFileBrowserWindow::selectionShowsThePreview()
 
     // An imported file's transcript: no recording actions.
     click(item(QStringLiteral("fileRow%1").arg(browser()->fileList()->rowOf(upload))));
-    QTRY_COMPARE(item(QStringLiteral("previewTitle"))->property("text").toString(), QStringLiteral("talk"));
+    QTRY_COMPARE(textOf(QStringLiteral("previewTitle")), QStringLiteral("talk"));
     QTRY_VERIFY(!item(QStringLiteral("playSourceButton")));
     QVERIFY(!item(QStringLiteral("previewSourceLink")));
     QVERIFY(!dictationRow->property("selected").toBool());
@@ -317,16 +337,14 @@ void TestFileBrowserWindow::renameDialogRefusesThenRenames()
     QTRY_COMPARE(field->property("text").toString(), QString());
     click(item(QStringLiteral("renameConfirmButton")));
     QTRY_VERIFY(item(QStringLiteral("renameErrorText")));
-    QCOMPARE(item(QStringLiteral("renameErrorText"))->property("text").toString(),
-             QStringLiteral("Please enter a file name"));
+    QCOMPARE(textOf(QStringLiteral("renameErrorText")), QStringLiteral("Please enter a file name"));
 
     QVERIFY(xdotool({"type", "--delay", "30", "Part 1: intro"}));
     QTRY_COMPARE(field->property("text").toString(), QStringLiteral("Part 1: intro"));
     QVERIFY(!item(QStringLiteral("renameErrorText"))); // typing cleared it
     QVERIFY(xdotool({"key", "Return"}));
     QTRY_VERIFY(item(QStringLiteral("renameErrorText")));
-    QCOMPARE(item(QStringLiteral("renameErrorText"))->property("text").toString(),
-             QStringLiteral("Invalid characters in file name"));
+    QCOMPARE(textOf(QStringLiteral("renameErrorText")), QStringLiteral("Invalid characters in file name"));
     QVERIFY(QFileInfo::exists(notes));
 
     QVERIFY(xdotool({"key", "ctrl+a", "BackSpace"}));
@@ -338,9 +356,8 @@ void TestFileBrowserWindow::renameDialogRefusesThenRenames()
     QVERIFY(!QFileInfo::exists(notes));
     QTRY_VERIFY(!item(QStringLiteral("renameField")));
     QTRY_COMPARE(browser()->selectedPath(), renamed);
-    QTRY_COMPARE(item(QStringLiteral("previewTitle"))->property("text").toString(), QStringLiteral("Meeting-notes"));
-    QTRY_COMPARE(item(QStringLiteral("fileBrowserMessageText"))->property("text").toString(),
-                 QStringLiteral("File renamed"));
+    QTRY_COMPARE(textOf(QStringLiteral("previewTitle")), QStringLiteral("Meeting-notes"));
+    QTRY_COMPARE(textOf(QStringLiteral("fileBrowserMessageText")), QStringLiteral("File renamed"));
 }
 
 void TestFileBrowserWindow::deleteClearsThePreview()
@@ -353,15 +370,15 @@ void TestFileBrowserWindow::deleteClearsThePreview()
     QTRY_VERIFY(item(QStringLiteral("deleteMenuItem")));
     click(item(QStringLiteral("deleteMenuItem")));
     QTRY_VERIFY(item(QStringLiteral("deleteDialogText")));
-    QCOMPARE(item(QStringLiteral("deleteDialogText"))->property("text").toString(),
-             QStringLiteral("Are you sure you want to delete \"Meeting-notes\"?\n\nThis action cannot be undone."));
+    QCOMPARE(textOf(QStringLiteral("deleteDialogText")),
+             QStringLiteral(
+                 "Are you sure you want to delete \"Meeting-notes\"?\n\nThis action cannot be undone."));
     click(item(QStringLiteral("deleteConfirmButton")));
     QTRY_VERIFY(!QFileInfo::exists(renamed));
     QTRY_VERIFY(item(QStringLiteral("previewPlaceholder")));
     QVERIFY(!item(QStringLiteral("previewTitle")));
     QCOMPARE(browser()->selectedPath(), QString());
-    QTRY_COMPARE(item(QStringLiteral("fileBrowserMessageText"))->property("text").toString(),
-                 QStringLiteral("File deleted"));
+    QTRY_COMPARE(textOf(QStringLiteral("fileBrowserMessageText")), QStringLiteral("File deleted"));
     // Its recording waits for a transcript again.
     QTRY_VERIFY(rowNames().mid(0, 4).contains(QStringLiteral("recording_N.wav")));
 }
@@ -375,9 +392,12 @@ void TestFileBrowserWindow::dividerStopsAt60PercentAndKeepsItsWidth()
     QCOMPARE(divider->x(), full / 3.0); // never dragged: a third
     const QPoint from = globalPoint(divider, {3, divider->height() / 2});
     QVERIFY(xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())}));
+    QTRY_VERIFY(divider->property("active").toBool()); // highlighted under the pointer
     QVERIFY(xdotool({"mousedown", "1"}));
+    QTest::qWait(50);
     for (int step = 1; step <= 12; ++step) {
-        QVERIFY(xdotool({"mousemove", "--sync", QString::number(from.x() + step * 80), QString::number(from.y())}));
+        QVERIFY(xdotool(
+            {"mousemove", "--sync", QString::number(from.x() + step * 80), QString::number(from.y())}));
         QTest::qWait(30);
     }
     QVERIFY(xdotool({"mouseup", "1"}));

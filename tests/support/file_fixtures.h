@@ -87,9 +87,10 @@ public:
     RecordingOpener()
     {
         const QString script = m_dir.filePath(QStringLiteral("opener"));
-        writeFile(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
-                              .arg(recordPath())
-                              .toUtf8());
+        writeFile(script,
+                  QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                      .arg(recordPath())
+                      .toUtf8());
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_program = script;
     }

@@ -10,11 +10,12 @@
 //   bench_file_browser   (under tests/harness/run_with_servers.sh for part 2)
 
 #include "core/output/transcription_file.h"
+#include "core/window/desktop_appearance.h"
 #include "features/recording/controllers/file_browser_view_model.h"
 #include "platform/macos/recordings_listing_service_macos.h"
 #include "shared/providers/app_providers.h"
 #include "shared/theme/theme_view_model.h"
-#include "core/window/desktop_appearance.h"
+#include "shared/utils/app_logger.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -72,12 +73,15 @@ void fill(const QString &home)
         write(home + QStringLiteral("/Quillet/Live/recording_%1.wav").arg(i), wav(3200));
     for (int i = 0; i < transcriptCount; ++i) {
         const bool dictation = i % 4 != 0;
-        const QString source = dictation ? QStringLiteral("recording_%1.wav").arg(i) : QStringLiteral("talk_%1.mp3").arg(i);
+        const QString source =
+            dictation ? QStringLiteral("recording_%1.wav").arg(i) : QStringLiteral("talk_%1.mp3").arg(i);
         const QString folder = dictation ? QStringLiteral("Live") : QStringLiteral("Files");
-        const QString text = QStringLiteral("# Transcription\nDate: 2025-03-07 09:05:04\nType: %1\nSource: %2\n\n---\n\n%3\n")
-                                 .arg(dictation ? "Live Recording" : "File Upload", source,
-                                      QString(200 + i % 500, QLatin1Char('x')));
-        write(home + QStringLiteral("/Quillet/Transcriptions/%1/t_%2_2025-03-07_09-05.txt").arg(folder).arg(i),
+        const QString text =
+            QStringLiteral("# Transcription\nDate: 2025-03-07 09:05:04\nType: %1\nSource: %2\n\n---\n\n%3\n")
+                .arg(dictation ? "Live Recording" : "File Upload", source,
+                     QString(200 + i % 500, QLatin1Char('x')));
+        write(home +
+                  QStringLiteral("/Quillet/Transcriptions/%1/t_%2_2025-03-07_09-05.txt").arg(folder).arg(i),
               text.toUtf8());
     }
 }
@@ -142,13 +146,16 @@ void listingBenchmark(const QString &home)
             opened += n;
             mostOpens = std::max(mostOpens, n);
         }
-        paired = int(std::count_if(listed.begin(), listed.end(), [](const RecordingFile &r) { return r.hasTranscription; }));
+        paired = int(std::count_if(listed.begin(), listed.end(),
+                                   [](const RecordingFile &r) { return r.hasTranscription; }));
     }
     std::printf("listing %d recordings against %d transcripts: %.1f ms (median of 5); bare reads %.1f ms; "
                 "ratio %.2f\n",
-                recordingCount, transcriptCount, median(listing), median(bare), median(listing) / median(bare));
-    std::printf("transcript files opened per listing: %d of %d (at most %d time(s) each); %d recordings paired\n",
-                opened, transcriptCount, mostOpens, paired);
+                recordingCount, transcriptCount, median(listing), median(bare),
+                median(listing) / median(bare));
+    std::printf(
+        "transcript files opened per listing: %d of %d (at most %d time(s) each); %d recordings paired\n",
+        opened, transcriptCount, mostOpens, paired);
 }
 
 QQuickItem *findItem(QQuickItem *root, const QString &name)
@@ -212,7 +219,8 @@ void printFrames(const char *what, const FrameTimes &times)
 {
     std::printf("%s: %d frames, median %.1f ms, 95th percentile %.1f ms, worst %.1f ms\n", what, times.frames,
                 median(times.intervals), percentile(times.intervals, 0.95),
-                times.intervals.empty() ? 0.0 : *std::max_element(times.intervals.begin(), times.intervals.end()));
+                times.intervals.empty() ? 0.0
+                                        : *std::max_element(times.intervals.begin(), times.intervals.end()));
 }
 
 const char *browserWindow = R"(
@@ -278,9 +286,9 @@ int main(int argc, char **argv)
         settle(window);
         bare = scroll(window, list, 36);
     }
-    Registry registry({overrideWithValue(sharedPreferencesProvider, std::make_shared<QSettings>(
-                                                                         home.filePath(QStringLiteral("Quillet.ini")),
-                                                                         QSettings::IniFormat))});
+    Registry registry({overrideWithValue(
+        sharedPreferencesProvider,
+        std::make_shared<QSettings>(home.filePath(QStringLiteral("Quillet.ini")), QSettings::IniFormat))});
     DesktopAppearance appearance;
     ThemeViewModel theme(registry, appearance);
     FileBrowserViewModel browser(registry);

@@ -111,8 +111,9 @@ Listing listFolder(const QString &folder, const QString &transcriptsRoot,
         }
         listing.recordings.append(recording);
     }
-    std::stable_sort(listing.recordings.begin(), listing.recordings.end(),
-                     [](const RecordingFile &a, const RecordingFile &b) { return a.modifiedAt > b.modifiedAt; });
+    std::stable_sort(
+        listing.recordings.begin(), listing.recordings.end(),
+        [](const RecordingFile &a, const RecordingFile &b) { return a.modifiedAt > b.modifiedAt; });
     return listing;
 }
 
@@ -234,7 +235,8 @@ QCoro::Task<std::optional<QString>> RecordingsListingServiceMacOS::findTranscrip
     co_return found == index.constEnd() ? std::nullopt : std::optional<QString>(*found);
 }
 
-QCoro::Task<std::optional<std::chrono::milliseconds>> RecordingsListingServiceMacOS::getWavDuration(QString path)
+QCoro::Task<std::optional<std::chrono::milliseconds>>
+RecordingsListingServiceMacOS::getWavDuration(QString path)
 {
     const QFileInfo file(path);
     const std::optional<QByteArray> header = file.isFile() ? readHeader(path) : std::nullopt;
@@ -246,7 +248,7 @@ QCoro::Task<bool> RecordingsListingServiceMacOS::isOrphanedWav(QString path)
     if (!QFileInfo::exists(path))
         co_return false;
     const std::optional<QByteArray> header = readHeader(path);
-    co_return header && WavHeaderCheck::isOrphaned(*header);
+    co_return header &&WavHeaderCheck::isOrphaned(*header);
 }
 
 QCoro::Task<RecordingsListingService::OrphanCleanup> RecordingsListingServiceMacOS::deleteOrphanedRecordings()

@@ -72,9 +72,10 @@ struct Browser {
 
     explicit Browser(const QString &preferencesFile = {})
     {
-        preferences = std::make_shared<QSettings>(
-            preferencesFile.isEmpty() ? settingsFolder.filePath(QStringLiteral("Quillet.ini")) : preferencesFile,
-            QSettings::IniFormat);
+        preferences = std::make_shared<QSettings>(preferencesFile.isEmpty()
+                                                      ? settingsFolder.filePath(QStringLiteral("Quillet.ini"))
+                                                      : preferencesFile,
+                                                  QSettings::IniFormat);
         registry = std::make_unique<Registry>(std::vector<Override>{
             overrideWithValue(sharedPreferencesProvider, preferences),
             overrideWithValue<std::shared_ptr<TranscriptionFileService>>(
@@ -83,7 +84,9 @@ struct Browser {
             overrideWithValue(recordingTranscriberProvider, transcriber.transcriber())});
         view = std::make_unique<FileBrowserViewModel>(*registry);
         QObject::connect(view.get(), &FileBrowserViewModel::messageShown,
-                         [this](const QString &text, int ms, bool error) { messages.append({text, ms, error}); });
+                         [this](const QString &text, int ms, bool error) {
+                             messages.append({text, ms, error});
+                         });
     }
     ~Browser()
     {
@@ -119,11 +122,13 @@ struct Files {
         // Written in this order, so that their status-change ("created") times follow it.
         writeFile(liveA, transcriptBytes("recording_a.wav", "Live Recording", "alpha text"), base);
         QThread::msleep(5);
-        writeFile(notes, transcriptBytes("recording_n.wav", "Live Recording", "notes text"), base.addSecs(60));
+        writeFile(notes, transcriptBytes("recording_n.wav", "Live Recording", "notes text"),
+                  base.addSecs(60));
         QThread::msleep(5);
         writeFile(upload, transcriptBytes("talk.mp3", "File Upload", "upload text"), base.addSecs(300));
         QThread::msleep(5);
-        writeFile(liveB, transcriptBytes("recording_b.wav", "Live Recording", "beta text"), base.addSecs(600));
+        writeFile(liveB, transcriptBytes("recording_b.wav", "Live Recording", "beta text"),
+                  base.addSecs(600));
         writeFile(pending, wavBytes(32000), base.addSecs(900));
         writeFile(transcribed, wavBytes(32000), base);
         writeFile(cutOff, wavBytes(32000, true), base.addSecs(30));
@@ -165,14 +170,16 @@ void TestFileBrowser::sortOrder_data()
     QTest::addColumn<QStringList>("expected");
     using C = FileListSortColumn;
     using D = FileListSortDirection;
-    // Live: a (0 min, 300 B), b (10 min, 50 B); Upload: c (5 min, 900 B), e (20 min, 10 B); Unknown: d (1 min).
+    // Live: a (0 min, 300 B), b (10 min, 50 B); Upload: c (5 min, 900 B), e (20 min, 10 B); Unknown: d (1
+    // min).
     QTest::addRow("source, ascending (the default)")
         << C::source << D::ascending << QStringList{"b", "a", "D", "e", "c"};
     QTest::addRow("source, descending") << C::source << D::descending << QStringList{"c", "e", "D", "a", "b"};
     QTest::addRow("name, ascending") << C::name << D::ascending << QStringList{"a", "b", "c", "D", "e"};
     QTest::addRow("name, descending") << C::name << D::descending << QStringList{"e", "D", "c", "b", "a"};
     QTest::addRow("created, ascending") << C::created << D::ascending << QStringList{"a", "D", "c", "b", "e"};
-    QTest::addRow("created, descending") << C::created << D::descending << QStringList{"e", "b", "c", "D", "a"};
+    QTest::addRow("created, descending")
+        << C::created << D::descending << QStringList{"e", "b", "c", "D", "a"};
     QTest::addRow("size, ascending") << C::size << D::ascending << QStringList{"e", "b", "D", "a", "c"};
     QTest::addRow("size, descending") << C::size << D::descending << QStringList{"c", "a", "D", "b", "e"};
 }
@@ -198,7 +205,8 @@ void TestFileBrowser::toggleOrSet()
     QCOMPARE(initial.toggleOrSet(C::source), (FileListSort{C::source, D::descending}));
     QCOMPARE(initial.toggleOrSet(C::source).toggleOrSet(C::source), initial);
     QCOMPARE(initial.toggleOrSet(C::size), (FileListSort{C::size, D::descending}));
-    QCOMPARE(FileListSort({C::name, D::descending}).toggleOrSet(C::created), (FileListSort{C::created, D::descending}));
+    QCOMPARE(FileListSort({C::name, D::descending}).toggleOrSet(C::created),
+             (FileListSort{C::created, D::descending}));
 }
 
 void TestFileBrowser::displayForms()
@@ -211,7 +219,8 @@ void TestFileBrowser::displayForms()
     QCOMPARE(formatSize(1024 * 1024), QStringLiteral("1.0MB"));
     QCOMPARE(formatSize(3565158), QStringLiteral("3.4MB"));
     QCOMPARE(formatCreated(QDateTime(QDate(987, 1, 2), QTime(3, 4))), QStringLiteral("0987-01-02 03:04"));
-    QCOMPARE(formatCreated(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))), QStringLiteral("2025-12-31 23:59"));
+    QCOMPARE(formatCreated(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
+             QStringLiteral("2025-12-31 23:59"));
 }
 
 void TestFileBrowser::listPaneWidth_data()
@@ -243,12 +252,18 @@ void TestFileBrowser::renameInput_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("error");
-    QTest::addRow("empty") << "" << "Please enter a file name";
-    QTest::addRow("spaces") << "   " << "Please enter a file name";
-    QTest::addRow("colon") << "Part 1: intro" << "Invalid characters in file name";
-    QTest::addRow("slash") << "../x" << "Invalid characters in file name";
-    QTest::addRow("star") << "a*" << "Invalid characters in file name";
-    QTest::addRow("fine") << " Meeting notes " << "";
+    QTest::addRow("empty") << ""
+                           << "Please enter a file name";
+    QTest::addRow("spaces") << "   "
+                            << "Please enter a file name";
+    QTest::addRow("colon") << "Part 1: intro"
+                           << "Invalid characters in file name";
+    QTest::addRow("slash") << "../x"
+                           << "Invalid characters in file name";
+    QTest::addRow("star") << "a*"
+                          << "Invalid characters in file name";
+    QTest::addRow("fine") << " Meeting notes "
+                          << "";
 }
 
 void TestFileBrowser::renameInput()
@@ -279,10 +294,12 @@ void TestFileBrowser::listShowsPendingRecordingsThenSortedTranscripts()
     browser.view->sortBy(FileBrowserViewModel::SortColumn::Name);
     QCOMPARE(browser.view->sortColumn(), FileBrowserViewModel::SortColumn::Name);
     QVERIFY(!browser.view->sortAscending());
-    QCOMPARE(browser.rowPaths(), (QStringList{files.pending, files.upload, files.liveB, files.liveA, files.notes}));
+    QCOMPARE(browser.rowPaths(),
+             (QStringList{files.pending, files.upload, files.liveB, files.liveA, files.notes}));
     browser.view->sortBy(FileBrowserViewModel::SortColumn::Name);
     QVERIFY(browser.view->sortAscending());
-    QCOMPARE(browser.rowPaths(), (QStringList{files.pending, files.notes, files.liveA, files.liveB, files.upload}));
+    QCOMPARE(browser.rowPaths(),
+             (QStringList{files.pending, files.notes, files.liveA, files.liveB, files.upload}));
 }
 
 void TestFileBrowser::selectionShowsTheTranscriptWithItsHeader()
@@ -333,7 +350,8 @@ void TestFileBrowser::renameAndDelete()
     QTRY_COMPARE(browser.preview()->displayName(), QStringLiteral("Meeting-notes"));
 
     awaitTask(browser.view->renameNow(files.liveB, QStringLiteral("Meeting notes")));
-    QCOMPARE(browser.messages.last().text, QStringLiteral("Failed to rename: Exception: File already exists: Meeting-notes.txt"));
+    QCOMPARE(browser.messages.last().text,
+             QStringLiteral("Failed to rename: Exception: File already exists: Meeting-notes.txt"));
     QVERIFY(browser.messages.last().isError);
     QVERIFY(QFileInfo::exists(files.liveB));
 
@@ -351,10 +369,14 @@ void TestFileBrowser::sourceLineMustNameARecordingInTheFolder_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("message");
-    QTest::addRow("parent folders") << "../../.ssh/id_rsa" << "Recording not found: ../../.ssh/id_rsa";
-    QTest::addRow("absolute") << "/etc/passwd" << "Recording not found: /etc/passwd";
-    QTest::addRow("link leading out") << "escape.wav" << "Recording not found: escape.wav";
-    QTest::addRow("missing") << "recording_gone.wav" << "Audio file not found: recording_gone.wav";
+    QTest::addRow("parent folders") << "../../.ssh/id_rsa"
+                                    << "Recording not found: ../../.ssh/id_rsa";
+    QTest::addRow("absolute") << "/etc/passwd"
+                              << "Recording not found: /etc/passwd";
+    QTest::addRow("link leading out") << "escape.wav"
+                                      << "Recording not found: escape.wav";
+    QTest::addRow("missing") << "recording_gone.wav"
+                             << "Audio file not found: recording_gone.wav";
 }
 
 void TestFileBrowser::sourceLineMustNameARecordingInTheFolder()
@@ -364,7 +386,8 @@ void TestFileBrowser::sourceLineMustNameARecordingInTheFolder()
     TemporaryHome home;
     writeFile(home.path() + QStringLiteral("/.ssh/id_rsa"), "secret");
     QDir().mkpath(home.recordings());
-    QVERIFY(QFile::link(home.path() + QStringLiteral("/.ssh/id_rsa"), home.recordings() + QStringLiteral("/escape.wav")));
+    QVERIFY(QFile::link(home.path() + QStringLiteral("/.ssh/id_rsa"),
+                        home.recordings() + QStringLiteral("/escape.wav")));
     const QString transcript = home.root() + QStringLiteral("/Live/hostile.txt");
     writeFile(transcript, transcriptBytes(source, "Live Recording", "text"));
     Browser browser;
@@ -379,7 +402,8 @@ void TestFileBrowser::sourceLineMustNameARecordingInTheFolder()
     awaitTask(browser.preview()->retranscribeNow());
     QCOMPARE(browser.lastMessage(), message);
     awaitTask(browser.preview()->revealSourceNow());
-    QCOMPARE(browser.lastMessage(), message.replace(QStringLiteral("Audio file"), QStringLiteral("Recording")));
+    QCOMPARE(browser.lastMessage(),
+             message.replace(QStringLiteral("Audio file"), QStringLiteral("Recording")));
     QTest::qWait(200);
     QVERIFY(!browser.opener.ran());
     QVERIFY(browser.transcriber.calls.isEmpty());
@@ -413,11 +437,16 @@ void TestFileBrowser::retranscribeSaysWhatHappened_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("isError");
-    QTest::addRow("saved") << "/tmp/new.txt" << "" << "Re-transcription complete" << false;
+    QTest::addRow("saved") << "/tmp/new.txt"
+                           << ""
+                           << "Re-transcription complete" << false;
     QTest::addRow("ended in its error state")
-        << "" << "Transcription failed: Exception: decoder broke"
+        << ""
+        << "Transcription failed: Exception: decoder broke"
         << "Failed to re-transcribe: Transcription failed: Exception: decoder broke" << true;
-    QTest::addRow("wrote nothing") << "" << "" << "Failed to re-transcribe: No transcript was written" << true;
+    QTest::addRow("wrote nothing") << ""
+                                   << ""
+                                   << "Failed to re-transcribe: No transcript was written" << true;
 }
 
 void TestFileBrowser::retranscribeSaysWhatHappened()

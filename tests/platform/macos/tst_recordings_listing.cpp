@@ -57,11 +57,14 @@ struct CountingReader {
 // whole, for every recording.
 std::optional<QString> naivePairing(const QString &root, const QString &recordingName)
 {
-    for (const QFileInfo &folder : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        for (const QFileInfo &file : QDir(folder.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Unsorted)) {
+    for (const QFileInfo &folder :
+         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        for (const QFileInfo &file :
+             QDir(folder.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Unsorted)) {
             if (!file.fileName().endsWith(QLatin1String(".txt")))
                 continue;
-            const auto metadata = TranscriptionMetadata::fromContent(QString::fromUtf8(readBytes(file.filePath())));
+            const auto metadata =
+                TranscriptionMetadata::fromContent(QString::fromUtf8(readBytes(file.filePath())));
             if (metadata.sourceName == recordingName)
                 return file.absoluteFilePath();
         }
@@ -267,11 +270,13 @@ void TestRecordingsListing::pairingReadsEachTranscriptOnce()
     const int recordings = 40;
     const int transcripts = 60;
     for (int i = 0; i < recordings; ++i)
-        writeFile(home.recordings() + QStringLiteral("/recording_%1.wav").arg(i), wavBytes(3200), base.addSecs(i));
+        writeFile(home.recordings() + QStringLiteral("/recording_%1.wav").arg(i), wavBytes(3200),
+                  base.addSecs(i));
     for (int i = 0; i < transcripts; ++i) {
         // Every third recording has a transcript, some in each folder; the rest name nothing listed.
-        const QString source = i % 3 == 0 && i / 3 < recordings ? QStringLiteral("recording_%1.wav").arg(i / 3)
-                                                              : QStringLiteral("elsewhere_%1.wav").arg(i);
+        const QString source = i % 3 == 0 && i / 3 < recordings
+                                   ? QStringLiteral("recording_%1.wav").arg(i / 3)
+                                   : QStringLiteral("elsewhere_%1.wav").arg(i);
         const QString folder = i % 2 ? QStringLiteral("/Files/") : QStringLiteral("/Live/");
         writeFile(home.root() + folder + QStringLiteral("t%1.txt").arg(i),
                   transcriptBytes(source, "Live Recording", QStringLiteral("text %1").arg(i)));
@@ -322,7 +327,7 @@ void TestRecordingsListing::cleanUpRepairsAudioAndRemovesOnlyEmptyFiles()
     QCOMPARE(repaired.size(), withAudio.size());
     QCOMPARE(qFromLittleEndian<quint32>(repaired.constData() + 4), quint32(36 + 48000));
     QCOMPARE(qFromLittleEndian<quint32>(repaired.constData() + 40), quint32(48000));
-    QCOMPARE(repaired.mid(44), withAudio.mid(44));  // the audio itself untouched
+    QCOMPARE(repaired.mid(44), withAudio.mid(44)); // the audio itself untouched
     QCOMPARE(repaired.mid(8, 32), withAudio.mid(8, 32));
     QVERIFY(!QFileInfo::exists(live + QStringLiteral("/cut_empty.wav")));
     QVERIFY(!QFileInfo::exists(live + QStringLiteral("/tiny.WAV")));

@@ -19,7 +19,8 @@ QCoro::Task<> cleanUpRecordings(std::shared_ptr<RecordingsListingService> record
     std::optional<RecordingsListingService::OrphanCleanup> done;
     std::optional<QString> failure;
     try {
-        QCoro::Task<RecordingsListingService::OrphanCleanup> cleaning = recordings->deleteOrphanedRecordings();
+        QCoro::Task<RecordingsListingService::OrphanCleanup> cleaning =
+            recordings->deleteOrphanedRecordings();
         done = co_await cleaning;
     } catch (...) {
         failure = describeError(std::current_exception());

@@ -120,8 +120,8 @@ std::optional<QString> ContentPreviewModel::_sourceRecording(const QString &miss
     if (found.outcome == Outcome::found)
         return found.path;
     // A name that is no plain file name of the folder is never looked up.
-    const QString message = found.outcome == Outcome::refused ? QStringLiteral("Recording not found: ")
-                                                              : missingMessage;
+    const QString message =
+        found.outcome == Outcome::refused ? QStringLiteral("Recording not found: ") : missingMessage;
     emit messageShown(message + m_sourceName, failureMessage, true);
     return std::nullopt;
 }

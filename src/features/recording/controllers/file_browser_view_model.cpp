@@ -177,7 +177,8 @@ bool FileBrowserViewModel::sortAscending() const
 
 void FileBrowserViewModel::sortBy(SortColumn column)
 {
-    m_registry.setState(fileListSortProvider, m_registry.read(fileListSortProvider).toggleOrSet(columnOf(column)));
+    m_registry.setState(fileListSortProvider,
+                        m_registry.read(fileListSortProvider).toggleOrSet(columnOf(column)));
 }
 
 void FileBrowserViewModel::select(const QString &path)

@@ -41,9 +41,9 @@ QVariant FileList::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> FileList::roleNames() const
 {
-    return {{KindRole, "kind"},         {PathRole, "path"}, {CreatedRole, "created"},
-            {SourceTypeRole, "sourceType"}, {NameRole, "name"}, {SizeRole, "size"},
-            {SelectedRole, "selected"}, {BusyRole, "busy"}};
+    return {
+        {KindRole, "kind"}, {PathRole, "path"}, {CreatedRole, "created"},   {SourceTypeRole, "sourceType"},
+        {NameRole, "name"}, {SizeRole, "size"}, {SelectedRole, "selected"}, {BusyRole, "busy"}};
 }
 
 void FileList::setPending(const QList<RecordingFile> &recordings)
@@ -78,12 +78,14 @@ void FileList::_rebuild()
     m_rows.reserve(size_t(m_pending.size() + m_transcripts.size()));
     for (const RecordingFile &recording : m_pending) {
         m_rows.push_back({RowKind::PendingRecording, recording.filePath,
-                          FileBrowserRules::formatCreated(recording.createdAt), QStringLiteral("Orphaned File"),
-                          recording.fileName, FileBrowserRules::formatSize(recording.sizeBytes)});
+                          FileBrowserRules::formatCreated(recording.createdAt),
+                          QStringLiteral("Orphaned File"), recording.fileName,
+                          FileBrowserRules::formatSize(recording.sizeBytes)});
     }
     for (const TranscriptionFile &file : sortTranscriptions(m_transcripts, m_sort)) {
         m_rows.push_back({RowKind::Transcript, file.path, FileBrowserRules::formatCreated(file.created),
-                          TranscriptionFileDisplay::sourceType(file), TranscriptionFileDisplay::displayName(file),
+                          TranscriptionFileDisplay::sourceType(file),
+                          TranscriptionFileDisplay::displayName(file),
                           FileBrowserRules::formatSize(file.size)});
     }
     for (size_t i = 0; i < m_rows.size(); ++i)

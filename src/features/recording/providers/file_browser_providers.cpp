@@ -51,7 +51,8 @@ std::optional<QString> selectedPath(const FileBrowserState &state)
 } // namespace
 
 const AsyncProvider<QList<TranscriptionFile>> allTranscriptionsProvider{
-    "allTranscriptionsProvider", [](Ref &ref) { return listAll(ref.watch(transcriptionFileServiceProvider)); }};
+    "allTranscriptionsProvider",
+    [](Ref &ref) { return listAll(ref.watch(transcriptionFileServiceProvider)); }};
 
 const NotifierProvider<FileBrowserNotifier> fileBrowserProvider{
     "fileBrowserProvider", [](Ref &) { return std::make_shared<FileBrowserNotifier>(); }};

@@ -109,17 +109,18 @@ Item {
             Layout.fillWidth: true
             spacing: 14
             visible: pane.status === ContentPreviewModel.ContentStatus.Ready && pane.preview.headerEntries.length > 0
+            // qmllint 6.4 does not follow the pane's id into the delegate.
             Repeater {
                 model: pane.preview.headerEntries
                 delegate: Row {
                     id: entry
                     required property var modelData
-                    readonly property bool link: entry.modelData.key === "Source" && pane.preview.isDictation
+                    readonly property bool link: entry.modelData.key === "Source" && pane.preview.isDictation // qmllint disable unqualified
                     spacing: 0
                     Label {
                         text: entry.modelData.key + ": "
                         font.pointSize: 9
-                        color: pane.theme.onSurfaceVariant
+                        color: pane.theme.onSurfaceVariant // qmllint disable unqualified
                     }
                     Label {
                         visible: !entry.link
@@ -131,7 +132,7 @@ Item {
                     Row {
                         visible: entry.link
                         spacing: 2
-                        MaterialIcon { name: "audioFile"; size: 14; color: pane.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                        MaterialIcon { name: "audioFile"; size: 14; color: pane.theme.primary; anchors.verticalCenter: parent.verticalCenter } // qmllint disable unqualified
                         Label {
                             objectName: "previewSourceLink"
                             width: Math.min(implicitWidth, 260)
@@ -139,13 +140,13 @@ Item {
                             elide: Text.ElideRight
                             font.pointSize: 9
                             font.underline: sourceMouse.containsMouse
-                            color: pane.theme.primary
+                            color: pane.theme.primary // qmllint disable unqualified
                             MouseArea {
                                 id: sourceMouse
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: pane.preview.revealSource()
+                                onClicked: pane.preview.revealSource() // qmllint disable unqualified
                             }
                         }
                     }
@@ -159,6 +160,7 @@ Item {
                 objectName: "playSourceButton"
                 text: "Play Source Audio"
                 flat: true
+                font.capitalization: Font.MixedCase
                 font.pointSize: 9
                 onClicked: pane.preview.playSource()
             }

@@ -12,29 +12,33 @@ Item {
     implicitHeight: 32
 
     // Widths 2 : 1 : 3 : 1 after the row's leading mark.
-    readonly property real lead: 24
+    readonly property real lead: 20
     readonly property real unit: (width - lead - 8) / 7
 
     component SortLabel: Label {
         id: label
+        required property FileBrowserViewModel fileBrowser
+        required property ThemeViewModel theme
         required property int column
         required property string title
-        readonly property bool active: header.fileBrowser.sortColumn === column
-        text: title + (active ? (header.fileBrowser.sortAscending ? " \u2191" : " \u2193") : "")
-        color: active ? header.theme.primary : header.theme.onSurfaceVariant
+        readonly property bool active: fileBrowser.sortColumn === column
+        text: title + (active ? (fileBrowser.sortAscending ? " \u2191" : " \u2193") : "")
+        color: active ? theme.primary : theme.onSurfaceVariant
         font.bold: true
         font.pointSize: 9
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
-        height: header.height
+        height: parent ? parent.height : 32
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: header.fileBrowser.sortBy(label.column)
+            onClicked: label.fileBrowser.sortBy(label.column)
         }
     }
 
     SortLabel {
+        fileBrowser: header.fileBrowser
+        theme: header.theme
         objectName: "sortHeaderCreated"
         column: FileBrowserViewModel.SortColumn.Created
         title: "Created"
@@ -42,6 +46,8 @@ Item {
         width: 2 * header.unit
     }
     SortLabel {
+        fileBrowser: header.fileBrowser
+        theme: header.theme
         objectName: "sortHeaderSource"
         column: FileBrowserViewModel.SortColumn.Source
         title: "Source"
@@ -49,6 +55,8 @@ Item {
         width: header.unit
     }
     SortLabel {
+        fileBrowser: header.fileBrowser
+        theme: header.theme
         objectName: "sortHeaderName"
         column: FileBrowserViewModel.SortColumn.Name
         title: "Name"
@@ -56,6 +64,8 @@ Item {
         width: 3 * header.unit
     }
     SortLabel {
+        fileBrowser: header.fileBrowser
+        theme: header.theme
         objectName: "sortHeaderSize"
         column: FileBrowserViewModel.SortColumn.Size
         title: "Size"

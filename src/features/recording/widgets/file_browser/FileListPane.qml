@@ -66,11 +66,12 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: pane.fileBrowser.fileList
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        // qmllint 6.4 does not follow the pane's ids into the delegate.
         delegate: FileRow {
-            width: list.width
-            fileBrowser: pane.fileBrowser
-            theme: pane.theme
-            onContextMenuAsked: (path, name, x, y) => contextMenu.openFor(path, name)
+            width: list.width // qmllint disable unqualified
+            fileBrowser: pane.fileBrowser // qmllint disable unqualified
+            theme: pane.theme // qmllint disable unqualified
+            onContextMenuAsked: (path, name, x, y) => contextMenu.openFor(path, name) // qmllint disable unqualified
         }
     }
 

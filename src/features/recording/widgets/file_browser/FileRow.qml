@@ -25,7 +25,7 @@ Rectangle {
 
     readonly property bool pending: kind === FileList.RowKind.PendingRecording
     readonly property color orange: "#ef6c00"
-    readonly property real lead: 24
+    readonly property real lead: 20
     readonly property real unit: (width - lead - 8) / 7
 
     objectName: "fileRow" + index
@@ -87,13 +87,15 @@ Rectangle {
         width: 2 * row.unit - 4
         anchors.verticalCenter: parent.verticalCenter
         text: row.created
-        font.pointSize: 9
+        font.pointSize: 8
         elide: Text.ElideRight
         color: row.theme.onSurfaceVariant
     }
     Rectangle {
+        id: badgeBox
         x: row.lead + 2 * row.unit
         anchors.verticalCenter: parent.verticalCenter
+        // A pending row's badge is longer; its name moves up behind it.
         width: Math.min(badge.implicitWidth + 10, row.pending ? 2 * row.unit : row.unit - 4)
         height: 18
         radius: 9
@@ -112,8 +114,8 @@ Rectangle {
     }
     Label {
         objectName: "fileRowName"
-        x: row.lead + 3 * row.unit
-        width: (row.pending ? 4 * row.unit - transcribe.width : 3 * row.unit) - 6
+        x: row.pending ? badgeBox.x + badgeBox.width + 6 : row.lead + 3 * row.unit
+        width: (row.pending ? transcribe.x - x : 3 * row.unit) - 6
         anchors.verticalCenter: parent.verticalCenter
         text: row.name
         elide: Text.ElideMiddle
@@ -145,6 +147,7 @@ Rectangle {
             anchors.centerIn: parent
             text: "Transcribe"
             flat: true
+            font.capitalization: Font.MixedCase
             font.pointSize: 9
             topInset: 2
             bottomInset: 2

@@ -31,6 +31,7 @@ Dialog {
         const why = fileBrowser.renameError(field.text)
         if (why !== "") {
             error = why
+            field.forceActiveFocus() // typing goes on in the field
             return
         }
         fileBrowser.rename(path, field.text)
@@ -70,12 +71,14 @@ Dialog {
             objectName: "renameCancelButton"
             text: "Cancel"
             flat: true
+            focusPolicy: Qt.NoFocus
             onClicked: dialog.close()
         }
         Button {
             objectName: "renameConfirmButton"
             text: "Rename"
             flat: true
+            focusPolicy: Qt.NoFocus
             onClicked: dialog.tryRename()
         }
     }
