@@ -394,7 +394,7 @@ void TestFileBrowserWindow::dividerStopsAt60PercentAndKeepsItsWidth()
     QVERIFY(xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())}));
     QTRY_VERIFY(divider->property("active").toBool()); // highlighted under the pointer
     QVERIFY(xdotool({"mousedown", "1"}));
-    QTest::qWait(50);
+    QTRY_VERIFY(item(QStringLiteral("fileBrowserDividerArea"))->property("pressed").toBool());
     for (int step = 1; step <= 12; ++step) {
         QVERIFY(xdotool(
             {"mousemove", "--sync", QString::number(from.x() + step * 80), QString::number(from.y())}));

@@ -46,6 +46,7 @@ Rectangle {
         color: active ? root.tint(root.theme.primary, 0.35) : root.tint(root.theme.outlineVariant, 0.5)
         MouseArea {
             id: dragArea
+            objectName: "fileBrowserDividerArea"
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.SplitHCursor
