@@ -17,7 +17,7 @@ PACKAGES=(
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core ca-certificates xdg-utils
   # headless test servers and tools
   xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac
-  xauth xdotool imagemagick x11-utils procps openssl
+  xauth xdotool imagemagick x11-utils procps openssl dbus-daemon
 )
 WHISPER_PACKAGE=libwhisper-dev
 

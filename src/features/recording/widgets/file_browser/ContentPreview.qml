@@ -158,10 +158,23 @@ Item {
             spacing: 8
             Button {
                 objectName: "playSourceButton"
-                text: "Play Source Audio"
                 flat: true
-                font.capitalization: Font.MixedCase
                 font.pointSize: 9
+                contentItem: Row {
+                    spacing: 6
+                    MaterialIcon {
+                        name: "play"
+                        size: 16
+                        color: pane.theme.primary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: "Play Source Audio"
+                        color: pane.theme.primary
+                        font.pointSize: 9
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
                 onClicked: pane.preview.playSource()
             }
             Button {
