@@ -307,10 +307,11 @@ int main(int argc, char **argv)
         return 1;
     }
     settle(window);
-    std::printf("rows in the browser: %d\n", browser.fileList()->count());
+    std::printf("rows in the browser: %d (2000 transcripts, the rest recordings without one)\n",
+                browser.fileList()->count());
     const FrameTimes real = scroll(window, list, 36);
     printFrames("scroll through a bare list of 2000 rows", bare);
-    printFrames("scroll through the file browser's 2000 rows", real);
+    printFrames("scroll through the file browser's rows", real);
     std::printf("frame time ratio (browser / bare): median %.2f, 95th percentile %.2f\n",
                 median(real.intervals) / median(bare.intervals),
                 percentile(real.intervals, 0.95) / percentile(bare.intervals, 0.95));

@@ -60,13 +60,16 @@ Rectangle {
         border.width: 1
         border.color: row.selected ? row.theme.primary : row.theme.outlineVariant
     }
-    MaterialIcon {
-        visible: row.pending
+    // Only pending rows make their icon and button: transcript rows stay light.
+    Loader {
+        active: row.pending
         x: 5
         anchors.verticalCenter: parent.verticalCenter
-        name: "schedule"
-        size: 15
-        color: row.orange
+        sourceComponent: MaterialIcon {
+            name: "schedule"
+            size: 15
+            color: row.orange
+        }
     }
 
     MouseArea {
@@ -138,27 +141,30 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        width: row.pending ? transcribeButton.implicitWidth : 0
+        width: row.pending ? 92 : 0
         height: parent.height
-        Button {
-            id: transcribeButton
-            objectName: "transcribeButton"
-            visible: !row.busy
+        Loader {
+            active: row.pending && !row.busy
             anchors.centerIn: parent
-            text: "Transcribe"
-            flat: true
-            font.capitalization: Font.MixedCase
-            font.pointSize: 9
-            topInset: 2
-            bottomInset: 2
-            onClicked: row.fileBrowser.transcribePending(row.path)
+            sourceComponent: Button {
+                objectName: "transcribeButton"
+                text: "Transcribe"
+                flat: true
+                font.capitalization: Font.MixedCase
+                font.pointSize: 9
+                topInset: 2
+                bottomInset: 2
+                onClicked: row.fileBrowser.transcribePending(row.path)
+            }
         }
-        BusyIndicator {
-            visible: row.busy
-            running: visible
+        Loader {
+            active: row.busy
             anchors.centerIn: parent
-            width: 20
-            height: 20
+            sourceComponent: BusyIndicator {
+                running: true
+                width: 20
+                height: 20
+            }
         }
     }
 }
