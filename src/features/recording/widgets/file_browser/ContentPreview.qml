@@ -109,7 +109,7 @@ Item {
             Layout.fillWidth: true
             spacing: 14
             visible: pane.status === ContentPreviewModel.ContentStatus.Ready && pane.preview.headerEntries.length > 0
-            // qmllint 6.4 does not follow the pane's id into the delegate.
+            // The Qt 6.4 linter does not follow the pane's id into the delegate.
             Repeater {
                 model: pane.preview.headerEntries
                 delegate: Row {

@@ -66,7 +66,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: pane.fileBrowser.fileList
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        // qmllint 6.4 does not follow the pane's ids into the delegate.
+        // The Qt 6.4 linter does not follow the pane's ids into the delegate.
         delegate: FileRow {
             width: list.width // qmllint disable unqualified
             fileBrowser: pane.fileBrowser // qmllint disable unqualified
