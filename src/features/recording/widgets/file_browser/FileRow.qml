@@ -24,7 +24,7 @@ Rectangle {
     signal contextMenuAsked(string path, string name, real x, real y)
 
     readonly property bool pending: kind === FileList.RowKind.PendingRecording
-    readonly property color orange: "#ef6c00"
+    readonly property color orange: "#ef6c00" // also the pending icon's
     readonly property real lead: 20
     readonly property real unit: (width - lead - 8) / 7
 
@@ -68,7 +68,7 @@ Rectangle {
         sourceComponent: MaterialIcon {
             name: "schedule"
             size: 15
-            color: row.orange
+            color: "#ef6c00"
         }
     }
 
@@ -154,7 +154,8 @@ Rectangle {
                 font.pointSize: 9
                 topInset: 2
                 bottomInset: 2
-                onClicked: row.fileBrowser.transcribePending(row.path)
+                // The Qt 6.4 linter does not follow the row's id into the component.
+                onClicked: row.fileBrowser.transcribePending(row.path) // qmllint disable unqualified
             }
         }
         Loader {
