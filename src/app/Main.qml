@@ -28,6 +28,7 @@ ApplicationWindow {
     required property AboutPageViewModel about
     // Null until the home screen first shows.
     readonly property HomePageViewModel homePage: app ? app.homePage : null
+    readonly property FileBrowserViewModel fileBrowser: app ? app.fileBrowser : null
 
     // The engine gives the required properties after the first bindings ran.
     Material.theme: theme && theme.dark ? Material.Dark : Material.Light
@@ -51,15 +52,17 @@ ApplicationWindow {
 
     // The pages take the window's view models. qmllint 6.4 does not follow
     // the window's id into a page's component (Qt 6.5 marks that with
-    // "pragma ComponentBehavior: Bound"), hence the three exceptions.
+    // "pragma ComponentBehavior: Bound"), hence the exceptions.
     Loader {
         objectName: "homePageLoader"
         anchors.fill: parent
         active: window.shownScreen === InitializationViewModel.HomeScreen && window.homePage !== null
+                && window.fileBrowser !== null
         sourceComponent: HomePage {
             objectName: "homePage"
             page: window.homePage // qmllint disable unqualified
             theme: window.theme // qmllint disable unqualified
+            fileBrowser: window.fileBrowser // qmllint disable unqualified
         }
     }
     Loader {

@@ -50,6 +50,7 @@ void QuilletApp::_showHomePage()
         return;
     // Built once, the first time the home screen shows.
     m_homePage = std::make_unique<HomePageViewModel>(*m_registry, HomePageViewModel::RecordingActions{});
+    m_fileBrowser = std::make_unique<FileBrowserViewModel>(*m_registry);
     emit homePageChanged();
 }
 
@@ -59,8 +60,10 @@ QuilletApp::~QuilletApp()
     // showing a page that is gone), and listeners before the registry they
     // listen to.
     std::unique_ptr<HomePageViewModel> page = std::move(m_homePage);
+    std::unique_ptr<FileBrowserViewModel> browser = std::move(m_fileBrowser);
     emit homePageChanged();
     page.reset();
+    browser.reset();
     m_initialization.reset();
     m_theme.reset();
     m_restartPrompt.reset();

@@ -2,6 +2,7 @@
 
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
+#include "features/recording/controllers/file_browser_view_model.h"
 #include "features/recording/controllers/home_page_view_model.h"
 #include "features/settings/controllers/about_page_view_model.h"
 #include "features/workflow/controllers/desktop_support.h"
@@ -27,6 +28,8 @@ class QuilletApp : public QObject {
     // Null until the home screen is first shown, and again while the
     // application goes.
     Q_PROPERTY(HomePageViewModel *homePage READ homePage NOTIFY homePageChanged)
+    // Built with the home page.
+    Q_PROPERTY(FileBrowserViewModel *fileBrowser READ fileBrowser NOTIFY homePageChanged)
 
 public:
     // Builds the registry and the view models; nothing starts before start().
@@ -48,6 +51,7 @@ public:
     Registry &registry() { return *m_registry; }
     QuilletAppState &state() { return *m_state; }
     HomePageViewModel *homePage() const { return m_homePage.get(); }
+    FileBrowserViewModel *fileBrowser() const { return m_fileBrowser.get(); }
 
 signals:
     void homePageChanged();
@@ -63,4 +67,5 @@ private:
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
     std::unique_ptr<AboutPageViewModel> m_about;
+    std::unique_ptr<FileBrowserViewModel> m_fileBrowser;
 };

@@ -187,7 +187,7 @@ void TestHomePageWindow::looksRightInEveryForm()
     if (expanded) {
         QTRY_VERIFY_WITH_TIMEOUT(m_window->height() >= 350, 5000);
         QTRY_VERIFY(item(m_window, "audioDropZone")->isVisible());
-        QVERIFY(item(m_window, "fileBrowserPlaceholder")->isVisible());
+        QVERIFY(item(m_window, "fileBrowser")->isVisible());
         QTRY_COMPARE(item(m_window, "expandArrow")->rotation(), 180.0);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
@@ -233,7 +233,7 @@ void TestHomePageWindow::shortWindowKeepsTheStripWhenExpanded()
     m_window->resize(500, 300);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->height(), 300, 5000);
     QTRY_VERIFY(!item(m_window, "audioDropZone")->isVisible());
-    QVERIFY(!item(m_window, "fileBrowserPlaceholder")->isVisible());
+    QVERIFY(!item(m_window, "fileBrowser")->isVisible());
     QVERIFY(page()->expanded());
     QCOMPARE(item(m_window, "expandToggle")->property("tooltip").toString(),
              QStringLiteral("Collapse window"));

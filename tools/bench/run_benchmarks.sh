@@ -26,3 +26,5 @@ QT_QPA_PLATFORM=offscreen "$build/bench/bench_audio_decode" "$audio/ten-minutes-
 echo "== stop press to text in another application, 10 s dictation, against bare whisper_full (ratio target <= 1.10)"
 ./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_dictation_latency" \
     "$build/src/quillet" "$build/tests/paste_target" "$model" 5
+echo "== the file browser: listing 2,000 recordings against 2,000 transcripts, and scrolling 2,000 rows"
+./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_file_browser"

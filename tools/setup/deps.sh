@@ -18,7 +18,7 @@ PACKAGES=(
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core ca-certificates xdg-utils
   # headless test servers and tools
   xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac sqlite3
-  xauth xdotool imagemagick x11-utils procps openssl
+  xauth xdotool imagemagick x11-utils procps openssl dbus-daemon
   # the offline test: connection trace, and the clipboard's targets
   strace xclip
 )

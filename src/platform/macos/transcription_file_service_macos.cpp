@@ -310,8 +310,8 @@ QCoro::Task<> TranscriptionFileServiceMacOS::revealFile(QString path)
 {
     if (!QFileInfo::exists(path))
         throw AppException(QStringLiteral("File not found: ") + path);
-    if (!m_opener.reveal(path))
+    QCoro::Task<bool> revealing = m_opener.reveal(path);
+    if (!co_await revealing)
         throw AppException(QStringLiteral("Could not start %1 for %2").arg(m_opener.program(), path));
     AppLogger::info(QStringLiteral("Revealed file: ") + path);
-    co_return;
 }

@@ -7,6 +7,7 @@
 #include "features/recording/models/transcription_file_display.h"
 #include "platform/macos/transcription_file_service_macos.h"
 #include "support/await_task.h"
+#include "support/file_fixtures.h"
 #include "support/log_capture.h"
 
 #include <QtTest>
@@ -19,70 +20,6 @@ namespace {
 const QDateTime saveTime(QDate(2025, 3, 7), QTime(9, 5, 4));
 
 using Header = QList<std::pair<QString, QString>>;
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.flush(); // a later write would stamp the time again
-    if (modified.isValid())
-        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
-}
-
-// A HOME of its own for each test, restored afterwards.
-class TemporaryHome {
-public:
-    TemporaryHome()
-        : m_previous(qgetenv("HOME"))
-    {
-        qputenv("HOME", m_dir.path().toUtf8());
-    }
-    ~TemporaryHome() { qputenv("HOME", m_previous); }
-
-    QString path() const { return m_dir.path(); }
-    QString root() const { return m_dir.path() + QStringLiteral("/Quillet/Transcriptions"); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
-};
-
-// Stands in for xdg-open: writes each argument it gets on its own line.
-class RecordingOpener {
-public:
-    RecordingOpener()
-    {
-        const QString script = m_dir.filePath(QStringLiteral("opener"));
-        writeFile(script,
-                  QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
-                      .arg(recordPath())
-                      .toUtf8());
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_program = script;
-    }
-
-    QString program() const { return m_program; }
-    QString recordPath() const { return m_dir.filePath(QStringLiteral("arguments")); }
-    // The arguments of the one run, once it has written them.
-    QStringList arguments() const
-    {
-        if (!QTest::qWaitFor([this] { return QFileInfo(recordPath()).size() > 0; }, 10000))
-            return {QStringLiteral("<opener did not run>")};
-        return QString::fromUtf8(readBytes(recordPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_program;
-};
 
 std::unique_ptr<TranscriptionFileServiceMacOS>
 makeService(DesktopOpener opener = DesktopOpener(QStringLiteral("true"), false))

@@ -11,6 +11,7 @@ Item {
     id: home
     required property HomePageViewModel page
     required property ThemeViewModel theme
+    required property FileBrowserViewModel fileBrowser
     readonly property bool expandedLayout: page.expandedLayout
     readonly property int margin: 16
 
@@ -56,14 +57,14 @@ Item {
                 upload: home.page.upload
                 theme: home.theme
             }
-            // The transcription file browser goes here; it takes the rest.
-            PlaceholderBox {
-                objectName: "fileBrowserPlaceholder"
+            // The transcription file browser takes the rest.
+            TranscriptionFileBrowser {
+                objectName: "fileBrowser"
                 visible: home.expandedLayout
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                fileBrowser: home.fileBrowser
                 theme: home.theme
-                text: "Transcription files"
             }
             HotkeyProblemBanner {
                 objectName: "hotkeyProblemBanner"
