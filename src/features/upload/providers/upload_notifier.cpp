@@ -121,6 +121,7 @@ QCoro::Task<std::optional<QString>> UploadNotifier::selectAndTranscribe()
         co_return std::nullopt;
     m_cancelRequested = false;
     m_source = TranscriptionFileSource::fileUpload;
+    m_alwaysSave = false;
     _publish(_freshRun(UploadStatus::selecting));
 
     std::optional<QString> path;
@@ -151,14 +152,15 @@ QCoro::Task<std::optional<QString>> UploadNotifier::selectAndTranscribe()
     co_return text;
 }
 
-QCoro::Task<std::optional<QString>> UploadNotifier::transcribeFile(QString path,
-                                                                   TranscriptionFileSource source)
+QCoro::Task<std::optional<QString>>
+UploadNotifier::transcribeFile(QString path, TranscriptionFileSource source, bool alwaysSave)
 {
     const auto self = shared_from_this();
     if (_refuseWhileBusy())
         co_return std::nullopt;
     m_cancelRequested = false;
     m_source = source;
+    m_alwaysSave = alwaysSave;
     UploadState next = _freshRun(UploadStatus::loading);
     next.progress = 0.1;
     next.filePath = path;
@@ -186,7 +188,9 @@ QCoro::Task<std::optional<QString>> UploadNotifier::_transcribe(QString path, QS
     std::exception_ptr failure;
     std::optional<QString> text;
     try {
-        const UploadRunContext context = m_dependencies.runContext();
+        UploadRunContext context = m_dependencies.runContext();
+        if (m_alwaysSave)
+            context.settings.autoSaveMode = AutoSaveMode::all;
         QCoro::Task<AudioFileResult> loading = context.audioFiles->loadAudioFileUnlimited(path);
         const AudioFileResult audio = co_await loading;
         if (!mounted())

@@ -65,9 +65,11 @@ public:
     // none when nothing was picked, recognised, or the run failed or was refused.
     QCoro::Task<std::optional<QString>> selectAndTranscribe();
     // Transcribes the file at `path`, filing the transcript under `source`:
-    // the saved transcript's path, or none.
+    // the saved transcript's path, or none. `alwaysSave`: the transcript file
+    // is written whatever the auto-save setting (the user asked for this one).
     QCoro::Task<std::optional<QString>>
-    transcribeFile(QString path, TranscriptionFileSource source = TranscriptionFileSource::fileUpload);
+    transcribeFile(QString path, TranscriptionFileSource source = TranscriptionFileSource::fileUpload,
+                   bool alwaysSave = false);
     // Stops a chunked transcription after the chunk in progress.
     void cancelTranscription();
 
@@ -106,6 +108,7 @@ private:
     Dependencies m_dependencies;
     bool m_cancelRequested = false;
     TranscriptionFileSource m_source = TranscriptionFileSource::fileUpload;
+    bool m_alwaysSave = false;
     std::map<int, NoticeListener> m_noticeListeners;
     int m_lastNoticeListener = 0;
 };

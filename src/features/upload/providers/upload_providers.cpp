@@ -8,6 +8,7 @@
 #include "core/whisper/whisper_providers.h"
 #include "features/history/providers/transcription_history_providers.h"
 #include "features/output/providers/transcription_file_providers.h"
+#include "features/recording/providers/file_browser_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
 
@@ -51,6 +52,9 @@ const NotifierProvider<UploadNotifier> uploadNotifierProvider{
         };
         dependencies.pickFile = [reader]() mutable {
             return reader.read(audioFilePickerProvider)->pickAudioFile();
+        };
+        dependencies.transcriptSaved = [registry = &ref.registry()] {
+            registry->invalidate(allTranscriptionsProvider);
         };
         return std::make_shared<UploadNotifier>(std::move(dependencies));
     }};
