@@ -9,6 +9,7 @@
 
 #include "app/app_entry.h"
 #include "features/settings/providers/settings_providers.h"
+#include "features/workflow/providers/voice_to_text_providers.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "support/await_task.h"
@@ -164,6 +165,14 @@ void TestFileBrowserWindow::_start()
         m_window->property("initialization").value<QObject *>()->property("status").toString(),
         QStringLiteral("Ready"), 60000);
     QTRY_VERIFY(m_entry->mainApp()->homePage() && browser());
+    // Openbox keeps Alt+Space: the first start takes the fallback hotkey and
+    // says so in a modal message, which would take the first click.
+    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp()->registry().read(hotkeyStatusProvider).active, 10000);
+    QTRY_VERIFY(m_entry->mainApp()->homePage()->hotkeyNotice().isEmpty());
+    if (QObject *notice = m_window->findChild<QObject *>(QStringLiteral("infoMessageDialog"))) {
+        QMetaObject::invokeMethod(notice, "close");
+        QTRY_VERIFY(!notice->property("visible").toBool());
+    }
     m_entry->mainApp()->homePage()->toggleExpanded();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->height() >= 600, 10000);
     QTRY_VERIFY(item(QStringLiteral("fileBrowser")));

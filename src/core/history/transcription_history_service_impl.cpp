@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/private_files.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -15,9 +16,12 @@ QString TranscriptionHistoryServiceImpl::databasePath()
     if (home.isEmpty())
         throw StateError(QStringLiteral("HOME environment variable not set"));
     const QString folder = QDir(home).filePath(QStringLiteral("Quillet"));
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw AppException(QStringLiteral("Failed to create folder: ") + folder);
-    return QDir(folder).filePath(QStringLiteral(".history.db"));
+    const QString path = QDir(folder).filePath(QStringLiteral(".history.db"));
+    // SQLite keeps the mode of a file that is there: the history is the user's alone.
+    PrivateFiles::createFile(path);
+    return path;
 }
 
 QCoro::Task<> TranscriptionHistoryServiceImpl::initialize()

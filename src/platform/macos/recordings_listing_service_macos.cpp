@@ -4,6 +4,7 @@
 #include "core/recordings/wav_header_check.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/private_files.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -200,7 +201,7 @@ QString RecordingsListingServiceMacOS::recordingsDirectory()
     if (home.isEmpty())
         throw AppException(QStringLiteral("HOME environment variable not set"));
     const QString folder = home + QStringLiteral("/Quillet/Live");
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
+    if (!QFileInfo::exists(folder) && !PrivateFiles::makeFolder(folder))
         throw FileSystemException(QStringLiteral("Cannot create directory"), folder);
     m_home = home;
     m_folder = folder;
