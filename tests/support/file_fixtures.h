@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cmath>
+
 inline QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -50,6 +52,17 @@ inline QByteArray wavBytes(qint64 dataBytes, bool cutOff = false)
     qToLittleEndian<quint32>(cutOff ? 0 : quint32(dataBytes), p + 40);
     for (qint64 i = 44; i < bytes.size(); ++i)
         bytes[i] = char((i * 37) & 0x7f);
+    return bytes;
+}
+
+// A 16 kHz mono WAV file of a 1 kHz tone at half scale.
+inline QByteArray toneWavBytes(int milliseconds)
+{
+    const int samples = 16 * milliseconds;
+    QByteArray bytes = wavBytes(2 * samples);
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(qint16(16000 * std::sin(2 * M_PI * 1000 * i / 16000.0)),
+                                bytes.data() + 44 + 2 * i);
     return bytes;
 }
 

@@ -63,8 +63,8 @@ std::optional<QString> PulseCapture::start(const QByteArray &source)
     if (!connected || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
         failure = QStringLiteral("No sound server: ") + errorText(m_context);
     } else {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
-        m_stream = pa_stream_new(m_context, "Dictation", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 1};
+        m_stream = pa_stream_new(m_context, "Dictation", &format, nullptr);
         if (!m_stream) {
             failure = QStringLiteral("Cannot record: ") + errorText(m_context);
         } else {
