@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/models/chunk_transcription.h"
 #include "core/audio/models/chunking_progress.h"
 #include "features/settings/models/settings_state.h"
 
@@ -8,6 +9,15 @@
 
 #include <functional>
 #include <optional>
+
+// What a chunked transcription may do besides producing the merged text.
+struct ChunkedTranscriptionOptions {
+    // Decode timestamps, so that each chunk's result carries timed segments.
+    bool segmentTimes = false;
+    // Given each chunk's result (also a failed chunk's) as soon as it is in,
+    // in chunk order.
+    std::function<void(const ChunkTranscription &)> onChunkTranscribed;
+};
 
 // Long audio, transcribed in overlapping chunks whose texts are merged.
 class ChunkedTranscriptionService {
@@ -21,10 +31,9 @@ public:
     // Reports every record to `onProgress`, in order, each before the next
     // step starts, and returns the last one reported: completed, error, or the
     // one at which the listener cancelled.
-    virtual QCoro::Task<ChunkingProgress> transcribeWithChunking(QByteArray audio,
-                                                                 std::optional<QString> initialPrompt,
-                                                                 std::optional<QString> language,
-                                                                 TranscriptionQualitySettings quality,
-                                                                 ProgressListener onProgress) = 0;
+    virtual QCoro::Task<ChunkingProgress>
+    transcribeWithChunking(QByteArray audio, std::optional<QString> initialPrompt,
+                           std::optional<QString> language, TranscriptionQualitySettings quality,
+                           ProgressListener onProgress, ChunkedTranscriptionOptions options = {}) = 0;
     virtual int calculateChunkCount(const QByteArray &audio) const = 0;
 };

@@ -13,18 +13,18 @@
 // recognises them one after another through the retrying recogniser (every
 // chunk with the caller's prompt, language and quality), and merges their
 // texts. A failed chunk is skipped; when every chunk fails the call ends in
-// an error, not in an empty transcript.
+// an error, not in an empty transcript. Each chunk's encoder runs over that
+// chunk's own length rather than a full 30-second window.
 class ChunkedTranscriptionServiceMacOS : public ChunkedTranscriptionService {
 public:
     ChunkedTranscriptionServiceMacOS(std::shared_ptr<UnifiedTranscriptionService> recogniser,
                                      std::shared_ptr<AudioChunkingService> chunker,
                                      std::shared_ptr<TextMerger> merger, ChunkingConfig config);
 
-    QCoro::Task<ChunkingProgress> transcribeWithChunking(QByteArray audio,
-                                                         std::optional<QString> initialPrompt,
-                                                         std::optional<QString> language,
-                                                         TranscriptionQualitySettings quality,
-                                                         ProgressListener onProgress) override;
+    QCoro::Task<ChunkingProgress>
+    transcribeWithChunking(QByteArray audio, std::optional<QString> initialPrompt,
+                           std::optional<QString> language, TranscriptionQualitySettings quality,
+                           ProgressListener onProgress, ChunkedTranscriptionOptions options = {}) override;
     int calculateChunkCount(const QByteArray &audio) const override;
 
 private:
