@@ -182,6 +182,7 @@ int main(int argc, char **argv)
         return 2;
     }
     AppLogger::setConsoleWriter([](LogLevel, const QString &) {}); // only the figures
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);                      // each figure as it comes
     const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
     int status = 1;
     QStringList args = QCoreApplication::arguments().mid(1, 4);

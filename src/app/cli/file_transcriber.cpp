@@ -119,7 +119,7 @@ QCoro::Task<FileTranscript> FileTranscriber::_chunked(QByteArray pcm, FileTransc
             onChunk(progress.currentChunk + 1, progress.totalChunks);
         return true;
     };
-    QCoro::Task<ChunkingProgress> chunking = m_chunked->transcribeWithChunking(
+    QCoro::Task<ChunkingProgress> chunking = m_chunked->transcribeWithChunkingOptions(
         std::move(pcm), setup.initialPrompt, setup.language, setup.quality, listener, options);
     const ChunkingProgress last = co_await chunking;
     if (last.phase == ChunkingPhase::error)

@@ -113,6 +113,8 @@ QCoro::Task<int> transcribeFiles(const TranscribeOptions &options, FileTranscrib
             status = failure;
             continue;
         }
+        // The bar goes before the text: on a terminal both share the screen.
+        progress.done(name);
         const QByteArray rendered = TranscriptFormats::render(options.format, file, transcript);
         if (const std::optional<QString> target = TranscribeCommandLine::outputPathFor(options, file)) {
             if (const std::optional<QString> problem = writeFile(*target, rendered)) {
@@ -124,7 +126,6 @@ QCoro::Task<int> transcribeFiles(const TranscribeOptions &options, FileTranscrib
             writeStandardOutput(headed ? QStringLiteral("==> %1 <==\n").arg(file).toUtf8() + rendered + '\n'
                                        : rendered);
         }
-        progress.done(name);
     }
     co_return status;
 }

@@ -31,9 +31,21 @@ public:
     // Reports every record to `onProgress`, in order, each before the next
     // step starts, and returns the last one reported: completed, error, or the
     // one at which the listener cancelled.
+    virtual QCoro::Task<ChunkingProgress> transcribeWithChunking(QByteArray audio,
+                                                                 std::optional<QString> initialPrompt,
+                                                                 std::optional<QString> language,
+                                                                 TranscriptionQualitySettings quality,
+                                                                 ProgressListener onProgress) = 0;
+    // The same with options. A service that has none of them runs the plain
+    // one: no segment times, no chunk results handed out.
     virtual QCoro::Task<ChunkingProgress>
-    transcribeWithChunking(QByteArray audio, std::optional<QString> initialPrompt,
-                           std::optional<QString> language, TranscriptionQualitySettings quality,
-                           ProgressListener onProgress, ChunkedTranscriptionOptions options = {}) = 0;
+    transcribeWithChunkingOptions(QByteArray audio, std::optional<QString> initialPrompt,
+                                  std::optional<QString> language, TranscriptionQualitySettings quality,
+                                  ProgressListener onProgress, ChunkedTranscriptionOptions options)
+    {
+        Q_UNUSED(options);
+        return transcribeWithChunking(std::move(audio), std::move(initialPrompt), std::move(language),
+                                      quality, std::move(onProgress));
+    }
     virtual int calculateChunkCount(const QByteArray &audio) const = 0;
 };

@@ -44,6 +44,14 @@ int ChunkedTranscriptionServiceMacOS::calculateChunkCount(const QByteArray &audi
 
 QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithChunking(
     QByteArray audio, std::optional<QString> initialPrompt, std::optional<QString> language,
+    TranscriptionQualitySettings quality, ProgressListener onProgress)
+{
+    return transcribeWithChunkingOptions(std::move(audio), std::move(initialPrompt), std::move(language),
+                                         quality, std::move(onProgress), ChunkedTranscriptionOptions{});
+}
+
+QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithChunkingOptions(
+    QByteArray audio, std::optional<QString> initialPrompt, std::optional<QString> language,
     TranscriptionQualitySettings quality, ProgressListener onProgress, ChunkedTranscriptionOptions options)
 {
     // Own references: the registry may replace this service while a long

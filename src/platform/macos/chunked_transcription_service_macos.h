@@ -21,10 +21,15 @@ public:
                                      std::shared_ptr<AudioChunkingService> chunker,
                                      std::shared_ptr<TextMerger> merger, ChunkingConfig config);
 
+    QCoro::Task<ChunkingProgress> transcribeWithChunking(QByteArray audio,
+                                                         std::optional<QString> initialPrompt,
+                                                         std::optional<QString> language,
+                                                         TranscriptionQualitySettings quality,
+                                                         ProgressListener onProgress) override;
     QCoro::Task<ChunkingProgress>
-    transcribeWithChunking(QByteArray audio, std::optional<QString> initialPrompt,
-                           std::optional<QString> language, TranscriptionQualitySettings quality,
-                           ProgressListener onProgress, ChunkedTranscriptionOptions options = {}) override;
+    transcribeWithChunkingOptions(QByteArray audio, std::optional<QString> initialPrompt,
+                                  std::optional<QString> language, TranscriptionQualitySettings quality,
+                                  ProgressListener onProgress, ChunkedTranscriptionOptions options) override;
     int calculateChunkCount(const QByteArray &audio) const override;
 
 private:

@@ -120,7 +120,7 @@ void TestEncoderContext::everyChunkSaysWhatItsFullWindowSays()
     ChunkedTranscriptionOptions options;
     options.segmentTimes = true;
     options.onChunkTranscribed = [&chunks](const ChunkTranscription &chunk) { chunks.append(chunk); };
-    const ChunkingProgress last = awaitTask(service.transcribeWithChunking(
+    const ChunkingProgress last = awaitTask(service.transcribeWithChunkingOptions(
         audio, std::nullopt, QStringLiteral("en"), TranscriptionQualitySettings{},
         [](const ChunkingProgress &) { return true; }, options));
     QCOMPARE(last.phase, ChunkingPhase::completed);
