@@ -10,7 +10,11 @@
 // a 60-minute file and on a short one: the peak resident memory against the
 // 16 kHz samples plus the model plus 100 MB.
 //
-//   bench_file_transcription <quillet> <model.bin> <ten-minutes.wav> <sixty-minutes.wav> [runs]
+//   bench_file_transcription <quillet> <model.bin> <ten-minutes.wav> <sixty-minutes.wav|-> [runs]
+//
+// The ratios are printed for wall time and for CPU time (user + system of
+// all threads): on a machine busy with other work the CPU ratio is the one
+// that still measures this code.
 
 #include "app/cli/file_transcriber.h"
 #include "core/audio/audio_chunking_service.h"
@@ -43,8 +47,24 @@ namespace {
 struct ChildRun {
     int status = -1;
     double milliseconds = 0;
+    double cpuMilliseconds = 0; // user + system, all threads
     double peakMiB = 0;
 };
+
+double cpuMilliseconds(const rusage &usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// This process's CPU time so far: on a busy machine the wall clock measures
+// the neighbours too, the CPU time mostly the work.
+double ownCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuMilliseconds(usage);
+}
 
 // Runs a program to its end, standard output and error thrown away; its wall
 // time and its own peak resident memory.
@@ -72,6 +92,7 @@ ChildRun runChild(const QStringList &arguments)
             run.milliseconds = double(clock.nsecsElapsed()) / 1e6;
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             run.peakMiB = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+            run.cpuMilliseconds = cpuMilliseconds(usage);
         }
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -123,15 +144,19 @@ QCoro::Task<int> run(QStringList args, int runs)
     const std::vector<float> samples = WhisperServiceMacOS::toSamples(pcmOf(tenMinutes));
     std::printf("audio_seconds %.1f\n", double(samples.size()) / 16000.0);
 
-    std::vector<double> bareTimes, pathTimes, commandTimes;
+    std::vector<double> bareTimes, pathTimes, commandTimes, bareCpu, pathCpu, commandCpu;
     int chunks = 0;
     for (int i = 0; i < runs; ++i) { // interleaved, so that drift hits all alike
+        double cpu = ownCpuMilliseconds();
         bareTimes.push_back(BareWhisper::run(bare, samples));
+        bareCpu.push_back(ownCpuMilliseconds() - cpu);
+        cpu = ownCpuMilliseconds();
         QElapsedTimer clock;
         clock.start();
         QCoro::Task<FileTranscript> transcribing = transcriber.transcribe(tenMinutes, setup);
         const FileTranscript transcript = co_await transcribing;
         pathTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+        pathCpu.push_back(ownCpuMilliseconds() - cpu);
         chunks = transcript.chunkCount;
         const ChildRun command =
             runChild({quillet, QStringLiteral("transcribe"), QStringLiteral("--model"), model,
@@ -139,8 +164,12 @@ QCoro::Task<int> run(QStringList args, int runs)
         if (command.status != 0)
             qFatal("quillet transcribe failed");
         commandTimes.push_back(command.milliseconds);
-        std::printf("run %d: bare %.0f ms, file path %.0f ms, quillet transcribe %.0f ms\n", i + 1,
-                    bareTimes.back(), pathTimes.back(), commandTimes.back());
+        commandCpu.push_back(command.cpuMilliseconds);
+        std::printf(
+            "run %d: bare %.0f ms (cpu %.0f), file path %.0f ms (cpu %.0f), quillet transcribe %.0f ms "
+            "(cpu %.0f)\n",
+            i + 1, bareTimes.back(), bareCpu.back(), pathTimes.back(), pathCpu.back(), commandTimes.back(),
+            commandCpu.back());
     }
     whisper_free(bare);
     QCoro::Task<> disposing = whisper->dispose();
@@ -154,6 +183,11 @@ QCoro::Task<int> run(QStringList args, int runs)
     std::printf("quillet_transcribe_10min_median_ms %.1f\n", commandMs);
     std::printf("file_path_ratio %.3f\n", pathMs / bareMs);
     std::printf("quillet_transcribe_ratio %.3f\n", commandMs / bareMs);
+    std::printf("file_path_cpu_ratio %.3f\n", BareWhisper::median(pathCpu) / BareWhisper::median(bareCpu));
+    std::printf("quillet_transcribe_cpu_ratio %.3f\n",
+                BareWhisper::median(commandCpu) / BareWhisper::median(bareCpu));
+    if (sixtyMinutes == QLatin1String("-"))
+        co_return 0; // no memory run asked for
 
     // Peak memory: a long file against a short one, both as the command.
     const qint64 modelBytes = QFileInfo(model).size();
