@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -86,12 +87,27 @@ ChildRun runChild(const QStringList &arguments)
     clock.start();
     pid_t child = 0;
     if (posix_spawn(&child, argv.front(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
+        // The child's own high-water mark, read while it runs: the rusage of
+        // a spawned child also counts the parent's memory from before exec.
+        const QString status = QStringLiteral("/proc/%1/status").arg(child);
+        qint64 peakKiB = 0;
+        int waitStatus = 0;
         rusage usage{};
-        if (wait4(child, &status, 0, &usage) == child) {
+        pid_t ended = 0;
+        while ((ended = wait4(child, &waitStatus, WNOHANG, &usage)) == 0) {
+            QFile file(status);
+            if (file.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : file.readAll().split('\n')) {
+                    if (line.startsWith("VmHWM:"))
+                        peakKiB = std::max(peakKiB, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+                }
+            }
+            QThread::msleep(20);
+        }
+        if (ended == child) {
             run.milliseconds = double(clock.nsecsElapsed()) / 1e6;
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            run.peakMiB = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+            run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+            run.peakMiB = double(peakKiB) / 1024.0;
             run.cpuMilliseconds = cpuMilliseconds(usage);
         }
     }
