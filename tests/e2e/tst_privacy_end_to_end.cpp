@@ -17,6 +17,7 @@
 // clipboard histories.
 
 #include "support/application_process.h"
+#include "support/model_catalog_file.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -157,6 +158,7 @@ private slots:
     void initTestCase();
 
     void dictationWithACachedModelConnectsNowhere();
+    void fileTranscriptionWithACachedModelConnectsNowhere();
     void firstStartConnectsOnlyToTheLocalRepository();
     void controlStartWithoutAModelTriesTheRepository();
 
@@ -271,6 +273,39 @@ void TestPrivacyEndToEnd::dictationWithACachedModelConnectsNowhere()
     qInfo("dictation with a cached model: %d internet connections, %d in all (local sockets)",
           int(internet.size()), int(all.size()));
     QVERIFY2(!all.isEmpty(), "the trace saw no connection at all, not even to the X server");
+    QVERIFY2(internet.isEmpty(), qPrintable(describe(internet)));
+}
+
+void TestPrivacyEndToEnd::fileTranscriptionWithACachedModelConnectsNowhere()
+{
+    if (const QString why = offlineSkipReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString model = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    QTemporaryDir home;
+    const QString models = home.filePath(QStringLiteral(".local/share/Quillet/models/whisper"));
+    QVERIFY(QDir().mkpath(models));
+    QVERIFY(QFile::copy(model, models + QStringLiteral("/ggml-base.bin")));
+    QVERIFY(writeModelCatalog(home.filePath(QStringLiteral("catalog.json")), model));
+    const QString trace = home.filePath(QStringLiteral("connect.trace"));
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("QUILLET_MODEL_CATALOG"), home.filePath(QStringLiteral("catalog.json")));
+    cli.setProcessEnvironment(environment);
+    // The settings' model, already downloaded: the command must not look for it anywhere else.
+    const QStringList command =
+        tracer(trace) + QStringList{QStringLiteral(QUILLET_BINARY), QStringLiteral("transcribe"), m_speech};
+    cli.start(command.first(), command.mid(1));
+    QVERIFY(cli.waitForFinished(120000));
+    const QByteArray errors = cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == 0, errors.constData());
+    QVERIFY2(cli.readAllStandardOutput().contains("hello world"), errors.constData());
+
+    const QList<Connection> internet = internetConnections(connectionsIn(trace));
+    qInfo("file transcription: %d internet connections", int(internet.size()));
     QVERIFY2(internet.isEmpty(), qPrintable(describe(internet)));
 }
 

@@ -16,11 +16,10 @@ double UnifiedTranscriptionService::temperatureFor(const TranscriptionQualitySet
     return std::clamp(quality.baseTemperature + attempt * quality.temperatureIncrement, 0.0, 1.0);
 }
 
-QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteArray audio,
-                                                                         qint64 audioDurationMs,
-                                                                         std::optional<QString> initialPrompt,
-                                                                         std::optional<QString> language,
-                                                                         TranscriptionQualitySettings quality)
+QCoro::Task<TranscriptionResult>
+UnifiedTranscriptionService::transcribe(QByteArray audio, qint64 audioDurationMs,
+                                        std::optional<QString> initialPrompt, std::optional<QString> language,
+                                        TranscriptionQualitySettings quality, RecognitionOptions options)
 {
     const int attempts = quality.maxHallucinationRetries;
     std::optional<TranscriptionResult> best;
@@ -30,11 +29,12 @@ QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteAr
                             .arg(attempt + 1)
                             .arg(attempts)
                             .arg(formatReal(temperature)));
-        const TranscriptionResult result =
-            co_await m_whisper->transcribe(audio, initialPrompt, language, temperature);
+        QCoro::Task<TranscriptionResult> recognising =
+            m_whisper->transcribeWithOptions(audio, initialPrompt, language, temperature, options);
+        const TranscriptionResult result = co_await recognising;
         const RetryAnalysis analysis = m_detector.analyzeForRetry(audioDurationMs, result.text);
         const TranscriptionResult cleaned{analysis.cleanedText, result.confidence, result.duration,
-                                          result.language};
+                                          result.language, result.segments};
         // On equal confidence the earlier attempt stays best.
         if (!best || result.confidence > best->confidence)
             best = cleaned;
@@ -52,5 +52,5 @@ QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteAr
                            .arg(formatReal(best ? best->confidence : 0.0)));
     if (best)
         co_return *best;
-    co_return TranscriptionResult{QString(), 0.0, 0, language};
+    co_return TranscriptionResult{QString(), 0.0, 0, language, {}};
 }
