@@ -19,7 +19,9 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR)
 
-run: build
+# Builds only the application, not the tests, so that a first run is short.
+run: configure
+	cmake --build $(BUILD_DIR) --target quillet
 	./$(BUILD_DIR)/src/quillet
 
 # Starts the application against a local model repository that serves the
@@ -34,7 +36,7 @@ test: build
 bench: build
 	./tools/bench/run_benchmarks.sh $(BUILD_DIR)
 
-format:
+format: deps
 	./tools/check_format.sh --fix
 
 clean:

@@ -1,4 +1,5 @@
 #include "app/app_entry.h"
+#include "app/cli/command_line.h"
 #include "app/quit_signal_watcher.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
@@ -13,6 +14,10 @@
 
 int main(int argc, char *argv[])
 {
+    // `quillet transcribe ...` and the like: no window, no display needed.
+    if (CommandLine::isCommand(argc, argv))
+        return CommandLine::run(argc, argv);
+
     // QApplication rather than QGuiApplication: the tray menu needs widgets.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));

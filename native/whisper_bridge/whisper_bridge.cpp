@@ -36,37 +36,59 @@ int32_t whisper_bridge_transcribe_abortable(struct whisper_context *ctx, const f
                                             bool suppress_non_speech,
                                             whisper_bridge_should_abort should_abort, void *user_data)
 {
+    whisper_bridge_run_options options{};
+    options.offset_ms = offset_ms;
+    options.n_threads = n_threads;
+    options.initial_prompt = initial_prompt;
+    options.language = language;
+    options.temperature = temperature;
+    options.temperature_increment = temperature_increment;
+    options.entropy_threshold = entropy_threshold;
+    options.no_speech_threshold = no_speech_threshold;
+    options.suppress_non_speech = suppress_non_speech;
+    options.should_abort = should_abort;
+    options.user_data = user_data;
+    return whisper_bridge_transcribe_with_options(ctx, samples, n_samples, &options);
+}
+
+int32_t whisper_bridge_transcribe_with_options(struct whisper_context *ctx, const float *samples,
+                                               int32_t n_samples, const whisper_bridge_run_options *options)
+{
     if (!ctx)
         return WHISPER_BRIDGE_NULL_CONTEXT;
     if (!samples || n_samples <= 0)
         return WHISPER_BRIDGE_NO_SAMPLES;
-    if (offset_ms < 0 || !std::isfinite(temperature) || !std::isfinite(temperature_increment))
+    if (!options || options->offset_ms < 0 || !std::isfinite(options->temperature) ||
+        !std::isfinite(options->temperature_increment) || options->audio_ctx < 0 ||
+        options->audio_ctx > whisper_model_n_audio_ctx(ctx))
         return WHISPER_BRIDGE_BAD_ARGUMENT;
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = n_threads > 0 ? n_threads : 1;
-    params.offset_ms = offset_ms;
+    params.n_threads = options->n_threads > 0 ? options->n_threads : 1;
+    params.offset_ms = options->offset_ms;
     params.translate = false;
     params.no_context = true; // each run stands alone: runs are separate dictations or chunks
-    params.no_timestamps = true;
+    params.no_timestamps = !options->timestamps;
     params.print_special = false;
     params.print_progress = false;
     params.print_realtime = false;
     params.print_timestamps = false;
-    params.initial_prompt = initial_prompt && *initial_prompt ? initial_prompt : nullptr;
-    params.language = language && *language ? language : "auto";
+    const char *prompt = options->initial_prompt;
+    params.initial_prompt = prompt && *prompt ? prompt : nullptr;
+    params.language = options->language && *options->language ? options->language : "auto";
     params.detect_language = false; // true would only detect, not transcribe
-    params.temperature = temperature;
-    params.temperature_inc = temperature_increment;
-    params.entropy_thold = entropy_threshold;
-    params.no_speech_thold = no_speech_threshold;
-    params.suppress_nst = suppress_non_speech;
+    params.temperature = options->temperature;
+    params.temperature_inc = options->temperature_increment;
+    params.entropy_thold = options->entropy_threshold;
+    params.no_speech_thold = options->no_speech_threshold;
+    params.suppress_nst = options->suppress_non_speech;
+    params.audio_ctx = options->audio_ctx;
     // Checked before each encoder pass and inside every graph computation, so
     // that even a long encoder pass ends within a fraction of a second.
-    std::pair<whisper_bridge_should_abort, void *> check{should_abort, user_data};
-    if (should_abort) {
-        params.abort_callback = should_abort;
-        params.abort_callback_user_data = user_data;
+    std::pair<whisper_bridge_should_abort, void *> check{options->should_abort, options->user_data};
+    if (options->should_abort) {
+        params.abort_callback = options->should_abort;
+        params.abort_callback_user_data = options->user_data;
         params.encoder_begin_callback = goOnUnlessAborted;
         params.encoder_begin_callback_user_data = &check;
     }

@@ -64,6 +64,36 @@ int32_t whisper_bridge_transcribe_abortable(struct whisper_context *ctx, const f
                                             bool suppress_non_speech,
                                             whisper_bridge_should_abort should_abort, void *user_data);
 
+// Everything a run can be given; whisper_bridge_transcribe_with_options takes
+// it whole, so that new settings do not lengthen the argument list again.
+struct whisper_bridge_run_options {
+    int32_t offset_ms; // as above
+    int32_t n_threads;
+    const char *initial_prompt;
+    const char *language;
+    float temperature;
+    float temperature_increment;
+    float entropy_threshold;
+    float no_speech_threshold;
+    bool suppress_non_speech;
+    whisper_bridge_should_abort should_abort; // may be NULL
+    void *user_data;
+    // Encoder positions to run (each covers 20 ms of audio); 0 runs the
+    // model's full 30-second window. A short window saves encoder work on
+    // short audio; audio past it is not heard, so callers size it to cover
+    // all of theirs.
+    int32_t audio_ctx;
+    // Decode timestamps, so that the segments carry their own start and end;
+    // without them a window is one segment spanning the whole window.
+    bool timestamps;
+};
+
+// The run with every option; the two functions above are this with
+// audio_ctx 0 and no timestamps.
+int32_t whisper_bridge_transcribe_with_options(struct whisper_context *ctx, const float *samples,
+                                               int32_t n_samples,
+                                               const struct whisper_bridge_run_options *options);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@ import Quillet.App
 import Quillet.Initialization
 import Quillet.Recording
 import Quillet.Settings
+import Quillet.Settings.Pages
 import Quillet.Shared
 import Quillet.Workflow
 
@@ -24,8 +25,11 @@ ApplicationWindow {
     required property RestartPromptViewModel restartPrompt
     // What this session allows (no global hotkeys or paste without X11).
     required property DesktopSupport desktopSupport
+    // The tray's About and Check for Updates.
+    required property AboutPageViewModel about
     // Null until the home screen first shows.
     readonly property HomePageViewModel homePage: app ? app.homePage : null
+    readonly property FileBrowserViewModel fileBrowser: app ? app.fileBrowser : null
 
     // The engine gives the required properties after the first bindings ran.
     Material.theme: theme && theme.dark ? Material.Dark : Material.Light
@@ -33,6 +37,13 @@ ApplicationWindow {
     Material.accent: theme ? theme.primary : Material.Blue
     Material.foreground: theme ? theme.onSurface : undefined
     readonly property int shownScreen: initialization ? initialization.screen : InitializationViewModel.HomeScreen
+
+    // Hidden to the tray, or a graceful quit without one: decided in C++.
+    onClosing: (close) => {
+        close.accepted = false
+        if (window.app)
+            window.app.closeRequested()
+    }
 
     // The scheme's surface, easing from light to dark and back.
     background: Rectangle {
@@ -42,15 +53,17 @@ ApplicationWindow {
 
     // The pages take the window's view models. qmllint 6.4 does not follow
     // the window's id into a page's component (Qt 6.5 marks that with
-    // "pragma ComponentBehavior: Bound"), hence the three exceptions.
+    // "pragma ComponentBehavior: Bound"), hence the exceptions.
     Loader {
         objectName: "homePageLoader"
         anchors.fill: parent
         active: window.shownScreen === InitializationViewModel.HomeScreen && window.homePage !== null
+                && window.fileBrowser !== null
         sourceComponent: HomePage {
             objectName: "homePage"
             page: window.homePage // qmllint disable unqualified
             theme: window.theme // qmllint disable unqualified
+            fileBrowser: window.fileBrowser // qmllint disable unqualified
         }
     }
     Loader {
@@ -84,6 +97,22 @@ ApplicationWindow {
 
     RestartRequiredDialog {
         prompt: window.restartPrompt
+    }
+    AboutAppDialog {
+        id: aboutDialog
+        model: window.about
+        theme: window.theme
+        transientParent: window
+    }
+    MessageWindow {
+        id: updateMessage
+        theme: window.theme
+        transientParent: window
+    }
+    Connections {
+        target: window.about
+        function onDialogRequested() { aboutDialog.showDialog() }
+        function onUpdateNotice(title, message) { updateMessage.showMessage(title, message) }
     }
     // Without X11 (a Wayland session) there is no global hotkey and no
     // automatic paste: say so once the home page is there.

@@ -72,6 +72,11 @@ void QuickWindowControl::show()
     window()->show();
 }
 
+void QuickWindowControl::hide()
+{
+    window()->hide();
+}
+
 void QuickWindowControl::focus()
 {
     window()->show();

@@ -24,6 +24,7 @@ public:
     void restore() override;
     void leaveFullScreen() override;
     void show() override;
+    void hide() override;
     void focus() override;
     void moveToTopLeft() override;
 

@@ -18,6 +18,8 @@ QuilletApp::QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> 
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>(desktop);
     connect(m_state.get(), &QuilletAppState::settingsPanelRequested, this, &QuilletApp::showSettingsPanel);
+    m_about = std::make_unique<AboutPageViewModel>(*m_registry);
+    m_state->setAbout(m_about.get());
 }
 
 QVariantMap QuilletApp::windowProperties()
@@ -26,7 +28,8 @@ QVariantMap QuilletApp::windowProperties()
             {QStringLiteral("initialization"), QVariant::fromValue(m_initialization.get())},
             {QStringLiteral("theme"), QVariant::fromValue(m_theme.get())},
             {QStringLiteral("restartPrompt"), QVariant::fromValue(m_restartPrompt.get())},
-            {QStringLiteral("desktopSupport"), QVariant::fromValue(m_desktopSupport.get())}};
+            {QStringLiteral("desktopSupport"), QVariant::fromValue(m_desktopSupport.get())},
+            {QStringLiteral("about"), QVariant::fromValue(m_about.get())}};
 }
 
 void QuilletApp::start(QQuickWindow *window)
@@ -51,6 +54,7 @@ void QuilletApp::_showHomePage()
     m_homePage = std::make_unique<HomePageViewModel>(*m_registry, HomePageViewModel::RecordingActions{});
     connect(m_homePage.get(), &HomePageViewModel::settingsPanelRequested, this,
             &QuilletApp::showSettingsPanel);
+    m_fileBrowser = std::make_unique<FileBrowserViewModel>(*m_registry);
     emit homePageChanged();
 }
 
@@ -78,14 +82,22 @@ QuilletApp::~QuilletApp()
     // showing a page that is gone), and listeners before the registry they
     // listen to.
     std::unique_ptr<HomePageViewModel> page = std::move(m_homePage);
+    std::unique_ptr<FileBrowserViewModel> browser = std::move(m_fileBrowser);
     emit homePageChanged();
     page.reset();
+    browser.reset();
     std::unique_ptr<SettingsPageModels> panel = std::move(m_settingsPanel);
     emit settingsPanelChanged();
     panel.reset();
     m_initialization.reset();
     m_theme.reset();
     m_restartPrompt.reset();
+    m_about.reset();
     m_state.reset();
     m_registry.reset();
+}
+
+void QuilletApp::closeRequested()
+{
+    m_state->closeMainWindow(); // runs on by itself
 }

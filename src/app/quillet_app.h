@@ -2,7 +2,9 @@
 
 #include "app/quillet_app_state.h"
 #include "features/initialization/controllers/initialization_view_model.h"
+#include "features/recording/controllers/file_browser_view_model.h"
 #include "features/recording/controllers/home_page_view_model.h"
+#include "features/settings/controllers/about_page_view_model.h"
 #include "features/settings/controllers/settings_page_models.h"
 #include "features/workflow/controllers/desktop_support.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
@@ -30,6 +32,8 @@ class QuilletApp : public QObject {
     // The settings shown inside the main window when no settings window can
     // be opened; null when not shown.
     Q_PROPERTY(SettingsPageModels *settingsPanel READ settingsPanel NOTIFY settingsPanelChanged)
+    // Built with the home page.
+    Q_PROPERTY(FileBrowserViewModel *fileBrowser READ fileBrowser NOTIFY homePageChanged)
 
 public:
     // Builds the registry and the view models; nothing starts before start().
@@ -44,6 +48,10 @@ public:
     // after the window's first frame.
     void start(QQuickWindow *window);
 
+    // The window's close button (the window itself stays open: see
+    // QuilletAppState::closeMainWindow).
+    Q_INVOKABLE void closeRequested();
+
     Registry &registry() { return *m_registry; }
     QuilletAppState &state() { return *m_state; }
     HomePageViewModel *homePage() const { return m_homePage.get(); }
@@ -51,6 +59,7 @@ public:
     void showSettingsPanel();
     // Going back from the panel.
     Q_INVOKABLE void closeSettingsPanel();
+    FileBrowserViewModel *fileBrowser() const { return m_fileBrowser.get(); }
 
 signals:
     void homePageChanged();
@@ -67,4 +76,6 @@ private:
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
     std::unique_ptr<SettingsPageModels> m_settingsPanel;
+    std::unique_ptr<AboutPageViewModel> m_about;
+    std::unique_ptr<FileBrowserViewModel> m_fileBrowser;
 };

@@ -6,13 +6,17 @@
 #include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/recording/providers/recording_providers.h"
+#include "features/settings/controllers/about_page_view_model.h"
 #include "features/settings/providers/settings_providers.h"
+#include "features/upload/providers/upload_providers.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "features/workflow/providers/menu_bar_provider.h"
 #include "features/workflow/providers/voice_to_text_providers.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
+
+#include <QCoreApplication>
 
 QuilletAppState::QuilletAppState(Registry &registry, WindowControl &window,
                                  ChannelMessenger &interWindowMessenger, QObject *parent)
@@ -110,14 +114,50 @@ void QuilletAppState::_installMenuBarHandlers()
             controller->stopRecording();
     };
     callbacks.onLiveRecording = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
-    callbacks.onTranscribeFile = [this] { m_registry.read(expandedViewProvider.notifier)->setExpanded(); };
+    callbacks.onTranscribeFile = [this] {
+        m_registry.read(expandedViewProvider.notifier)->setExpanded();
+        _transcribeFile();
+    };
     callbacks.onOpenSettings = [this] {
         if (!openSettingsWindow(m_registry))
             emit settingsPanelRequested();
     };
+    callbacks.onOpenHotkeySettings = [this] {
+        if (!openSettingsWindow(m_registry, QStringLiteral("hotkey")))
+            emit settingsPanelRequested();
+    };
+    callbacks.onCheckForUpdates = [this] {
+        if (m_about)
+            m_about->checkForUpdatesFromMenu();
+    };
+    callbacks.onOpenAbout = [this] {
+        if (m_about)
+            m_about->requestDialog();
+    };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
+    callbacks.onShowWindow = [this] {
+        try {
+            m_window.focus();
+        } catch (const std::exception &error) {
+            AppLogger::warning(QStringLiteral("Failed to show the main window"), error);
+        }
+    };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
+}
+
+void QuilletAppState::_transcribeFile()
+{
+    // The same dialog and the same run as the drop zone's click; the holder
+    // publishes how it went.
+    [](std::shared_ptr<UploadNotifier> upload) -> QCoro::Task<> {
+        try {
+            QCoro::Task<std::optional<QString>> running = upload->selectAndTranscribe();
+            co_await running;
+        } catch (const std::exception &error) {
+            AppLogger::error(QStringLiteral("Failed to transcribe a file"), error);
+        }
+    }(m_registry.read(uploadNotifierProvider.notifier));
 }
 
 void QuilletAppState::listenToInitialization()
@@ -178,6 +218,15 @@ void QuilletAppState::_listenToHotkeySetting()
             }
             if (auto menuBar = _menuBar())
                 menuBar->updateHotkey(hotkey);
+        });
+    // What registration made of it: the menu never shows a refused hotkey as working.
+    m_hotkeyStatusSubscription = m_registry.listen<HotkeyStatus>(
+        hotkeyStatusProvider, [this](const std::optional<HotkeyStatus> &, const HotkeyStatus &status) {
+            if (status.hotkey.isEmpty())
+                return;
+            if (auto menuBar = _menuBar())
+                menuBar->updateHotkey(status.hotkey,
+                                      status.active ? std::nullopt : std::optional<QString>(status.problem));
         });
 }
 
@@ -252,4 +301,34 @@ QCoro::Task<> QuilletAppState::requestQuit()
     co_await delay(quitPause);
     if (auto menuBar = _menuBar())
         co_await menuBar->terminateNow();
+}
+
+QCoro::Task<> QuilletAppState::closeMainWindow()
+{
+    bool trayShown = false;
+    if (auto menuBar = _menuBar()) {
+        QCoro::Task<bool> asking = menuBar->isTrayShown();
+        trayShown = co_await asking;
+    }
+    if (!trayShown) {
+        AppLogger::info(QStringLiteral("Main window closed with no tray to keep Quillet in: quitting"));
+        QCoro::Task<> quitting = requestQuit();
+        co_await quitting;
+        // With no status-bar menu there is no host to end the process.
+        if (!_menuBar())
+            QCoreApplication::quit();
+        co_return;
+    }
+    AppLogger::info(QStringLiteral("Main window hidden; Quillet keeps running in the tray"));
+    try {
+        m_window.hide();
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("Failed to hide the main window"), error);
+    }
+    if (!m_registry.isBuilt(voiceToTextControllerProvider))
+        co_return;
+    if (auto controller = _voiceToText()) {
+        QCoro::Task<> showing = controller->mainWindowHidden();
+        co_await showing;
+    }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AboutPageViewModel;
 class MenuBarManager;
 class RestartPromptViewModel;
 class VoiceToTextController;
@@ -33,6 +34,8 @@ public:
     // Shown when the paste permission is granted while running; the
     // permission poll starts in setUp().
     void setRestartPrompt(RestartPromptViewModel *prompt) { m_restartPrompt = prompt; }
+    // Answers the tray's "About" and "Check for Updates".
+    void setAbout(AboutPageViewModel *about) { m_about = about; }
 
     // Keeps the status-bar menu told whether a model is ready.
     void listenToInitialization();
@@ -44,6 +47,10 @@ public:
 
     // The "quit" menu command: free the recogniser, then have the host end the process.
     QCoro::Task<> requestQuit();
+    // The main window's close button. With a tray, the window hides and
+    // Quillet runs on there (a dictation goes on under the floating
+    // indicator); without one, closing quits, keeping a running recording.
+    QCoro::Task<> closeMainWindow();
     // Called when a quit starts, by the tray or a termination signal: the
     // entry arms the deadline past which the process ends regardless.
     void setOnQuitStarted(std::function<void()> onQuitStarted) { m_onQuitStarted = std::move(onQuitStarted); }
@@ -61,6 +68,8 @@ private:
     // verified there) goes into the one recogniser, here, once.
     void _loadChangedModel();
     void _installMenuBarHandlers();
+    // The tray's "Transcribe File": the file dialog, then the chosen file.
+    void _transcribeFile();
     void _listenToHotkeySetting();
     void _listenToExpandedView();
     void _expand();
@@ -74,9 +83,11 @@ private:
     std::unique_ptr<InterWindowHandler> m_interWindowHandler;
     ListenerHandle m_expandedViewSubscription;
     ListenerHandle m_hotkeySubscription;
+    ListenerHandle m_hotkeyStatusSubscription;
     ListenerHandle m_initializationSubscription;
     ListenerHandle m_recordingSubscription;
     std::function<void()> m_onQuitStarted;
     RestartPromptViewModel *m_restartPrompt = nullptr;
+    AboutPageViewModel *m_about = nullptr;
     bool m_setUp = false;
 };

@@ -68,6 +68,7 @@ public:
     void restore() override { calls.append(QStringLiteral("restore")); }
     void leaveFullScreen() override { calls.append(QStringLiteral("leave full screen")); }
     void show() override { calls.append(QStringLiteral("show")); }
+    void hide() override { calls.append(QStringLiteral("hide")); }
     void focus() override { calls.append(QStringLiteral("focus")); }
     void moveToTopLeft() override { calls.append(QStringLiteral("top left")); }
 };
@@ -131,6 +132,8 @@ private slots:
     void menuCommandsBeforeSetUpAreIgnored();
     void quitWaitsThenAsksTheHostToTerminate();
     void quitEndsARecognitionInsteadOfWaitingForIt();
+    void closingTheWindowHidesItToTheTray_data();
+    void closingTheWindowHidesItToTheTray();
 
     void settingsWindowOpensOnceAndAgainAfterClosing();
     void openSettingsMenuCommandOpensTheWindow();
@@ -462,6 +465,47 @@ void TestAppSpine::quitWaitsThenAsksTheHostToTerminate()
 
     QCOMPARE(events, QStringList({"model freed", "terminate"}));
     QVERIFY(clock.elapsed() >= 50 + QuilletAppState::quitPause.count());
+}
+
+// Linux tray applications hide on close and live on in the tray; with no
+// tray to find them again, closing quits.
+void TestAppSpine::closingTheWindowHidesItToTheTray_data()
+{
+    QTest::addColumn<QVariant>("trayAnswer"); // invalid: the host does not answer
+    QTest::addColumn<bool>("hides");
+    QTest::newRow("tray shown") << QVariant(true) << true;
+    QTest::newRow("no tray") << QVariant(false) << false;
+    QTest::newRow("host cannot say") << QVariant() << false;
+}
+
+void TestAppSpine::closingTheWindowHidesItToTheTray()
+{
+    QFETCH(QVariant, trayAnswer);
+    QFETCH(bool, hides);
+    bool terminated = false;
+    FakeHost host(ChannelMessenger::instance());
+    host.respond(menuBar, QStringLiteral("terminateNow"), [&terminated](const QVariant &) {
+        terminated = true;
+        return QVariant();
+    });
+    if (trayAnswer.isValid())
+        host.answer(menuBar, QStringLiteral("isTrayShown"), trayAnswer);
+    Registry registry({overrideWithValue(sharedPreferencesProvider, m_preferences)});
+    FakeWindowControl window;
+    ChannelMessenger interWindow;
+    QuilletAppState state(registry, window, interWindow);
+    state.setUp();
+    window.calls.clear();
+
+    awaitTask(state.closeMainWindow());
+
+    QCOMPARE(window.calls.contains(QStringLiteral("hide")), hides);
+    QCOMPARE(terminated, !hides);
+    if (!hides)
+        return;
+    // The tray's "Open Quillet" brings it back.
+    awaitTask(host.callApp(menuBar, QStringLiteral("onShowWindow")));
+    QCOMPARE(window.calls.last(), QStringLiteral("focus"));
 }
 
 void TestAppSpine::quitEndsARecognitionInsteadOfWaitingForIt()

@@ -134,6 +134,17 @@ void TestHomePageWindow::initTestCase()
     QTRY_VERIFY(item(m_window, "homePage") && item(m_window, "homePage")->isVisible());
     QTRY_COMPARE(page()->primaryAction(),
                  HomePageViewModel::PrimaryAction::Start); // the host grants the microphone
+    // Openbox keeps Alt+Space: the first run takes the fallback hotkey and
+    // says so once in a message, which is read and closed before the looks
+    // are checked.
+    QTRY_VERIFY_WITH_TIMEOUT(registry().read(hotkeyStatusProvider).active, 10000);
+    QCOMPARE(page()->hotkey(), QStringLiteral("Ctrl+Alt+Space"));
+    QTRY_VERIFY(page()->hotkeyNotice().isEmpty());
+    QObject *notice = m_window->findChild<QObject *>(QStringLiteral("infoMessageDialog"));
+    QVERIFY(notice);
+    QVERIFY(notice->property("message").toString().contains(QStringLiteral("Ctrl+Alt+Space")));
+    QMetaObject::invokeMethod(notice, "close");
+    QTRY_VERIFY(!notice->property("visible").toBool());
 }
 
 void TestHomePageWindow::cleanupTestCase()
@@ -175,12 +186,12 @@ void TestHomePageWindow::looksRightInEveryForm()
 
     if (expanded) {
         QTRY_VERIFY_WITH_TIMEOUT(m_window->height() >= 350, 5000);
-        QTRY_VERIFY(item(m_window, "dropZonePlaceholder")->isVisible());
-        QVERIFY(item(m_window, "fileBrowserPlaceholder")->isVisible());
+        QTRY_VERIFY(item(m_window, "audioDropZone")->isVisible());
+        QVERIFY(item(m_window, "fileBrowser")->isVisible());
         QTRY_COMPARE(item(m_window, "expandArrow")->rotation(), 180.0);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
-        QVERIFY(!item(m_window, "dropZonePlaceholder")->isVisible());
+        QVERIFY(!item(m_window, "audioDropZone")->isVisible());
         QTRY_COMPARE(item(m_window, "expandArrow")->rotation(), 0.0);
     }
     QCOMPARE(item(m_window, "expandToggle")->property("tooltip").toString(),
@@ -217,12 +228,12 @@ void TestHomePageWindow::shortWindowKeepsTheStripWhenExpanded()
 {
     setTheme(QStringLiteral("light"));
     setExpanded(true);
-    QTRY_VERIFY_WITH_TIMEOUT(item(m_window, "dropZonePlaceholder")->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(item(m_window, "audioDropZone")->isVisible(), 5000);
     m_window->showNormal();
     m_window->resize(500, 300);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->height(), 300, 5000);
-    QTRY_VERIFY(!item(m_window, "dropZonePlaceholder")->isVisible());
-    QVERIFY(!item(m_window, "fileBrowserPlaceholder")->isVisible());
+    QTRY_VERIFY(!item(m_window, "audioDropZone")->isVisible());
+    QVERIFY(!item(m_window, "fileBrowser")->isVisible());
     QVERIFY(page()->expanded());
     QCOMPARE(item(m_window, "expandToggle")->property("tooltip").toString(),
              QStringLiteral("Collapse window"));

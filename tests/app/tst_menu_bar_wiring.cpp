@@ -30,9 +30,10 @@ public:
         sent.append(QStringLiteral("status ") + status);
         co_return;
     }
-    QCoro::Task<> updateHotkey(QString hotkey) override
+    QCoro::Task<> updateHotkey(QString hotkey, std::optional<QString> problem) override
     {
-        sent.append(QStringLiteral("hotkey ") + hotkey);
+        sent.append(QStringLiteral("hotkey ") + hotkey +
+                    (problem ? QStringLiteral(" (") + *problem + ')' : QString()));
         co_return;
     }
     QCoro::Task<> updateModelLoaded(bool loaded, std::optional<QString> name) override
@@ -41,6 +42,7 @@ public:
         co_return;
     }
     QCoro::Task<> terminateNow() override { co_return; }
+    QCoro::Task<bool> isTrayShown() override { co_return true; }
 };
 
 // A start-up sequence the test moves by hand.

@@ -7,6 +7,7 @@
 
 #include "support/application_process.h"
 
+#include <QSettings>
 #include <QtTest>
 
 #include <csignal>
@@ -26,8 +27,14 @@ private slots:
     void dictation();
     void terminationDuringARecognitionKeepsTheRecording_data();
     void terminationDuringARecognitionKeepsTheRecording();
+    void firstRunWhereTheWindowManagerKeepsAltSpace();
 
 private:
+    // Presses `keys` in the focused text field of `target`, speaks, presses
+    // again: true when `text` arrives there.
+    bool dictateInto(ApplicationProcess &app, TextTarget &target, const QString &keys,
+                     const QByteArray &text);
+
     QTemporaryDir m_folder;
     QString m_speech;
 };
@@ -134,6 +141,60 @@ void TestDictationEndToEnd::terminationDuringARecognitionKeepsTheRecording()
     QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 1);
     QCOMPARE(app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt")),
              QStringList());
+}
+
+bool TestDictationEndToEnd::dictateInto(ApplicationProcess &app, TextTarget &target, const QString &keys,
+                                        const QByteArray &text)
+{
+    const int before = int(app.trayStatuses().count(QStringLiteral("recording")));
+    if (!runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}))
+        return false;
+    if (!QTest::qWaitFor([&] { return app.trayStatuses().count(QStringLiteral("recording")) > before; },
+                         20000))
+        return false;
+    if (!runProgram(QStringLiteral("paplay"),
+                    {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), m_speech}))
+        return false;
+    QTest::qWait(300);
+    if (!runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}))
+        return false;
+    return QTest::qWaitFor([&] { return target.has("TEXT:" + text); }, 60000);
+}
+
+// Openbox, like most window managers, keeps Alt+Space for its window menu. A
+// user who never chose a hotkey gets the first alternative that registers,
+// kept for the next start, and it dictates.
+void TestDictationEndToEnd::firstRunWhereTheWindowManagerKeepsAltSpace()
+{
+    const QString fallback = QStringLiteral("ctrl+option+space");
+    ApplicationProcess app(QStringLiteral(QUILLET_BINARY), QStringLiteral("option+space"));
+    QVERIFY(app.start(qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin")));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return app.logged(QStringLiteral("Menu bar model loaded status updated to: true")) &&
+                            app.logged(QStringLiteral("Menu bar hotkey updated to: ") + fallback);
+                 },
+                 90000),
+             qPrintable(app.log().right(3000)));
+    QVERIFY(app.logged(QStringLiteral("Hotkey option+space not registered: ")));
+    QVERIFY(app.logged(QStringLiteral("Hotkey registered successfully: ") + fallback));
+    QSettings stored(app.home(QStringLiteral(".config/Quillet/Quillet.ini")), QSettings::IniFormat);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     stored.sync();
+                     return stored.value(QStringLiteral("app_settings")).toString().contains(fallback);
+                 },
+                 5000),
+             qPrintable(stored.value(QStringLiteral("app_settings")).toString()));
+
+    TextTarget target(QStringLiteral(PASTE_TARGET));
+    const QString window = target.start();
+    QVERIFY(!window.isEmpty());
+    QVERIFY(runProgram(QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+    QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
+    QVERIFY2(dictateInto(app, target, QStringLiteral("ctrl+alt+space"), "hello world"),
+             qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
 }
 
 QTEST_MAIN(TestDictationEndToEnd)

@@ -115,6 +115,10 @@ pacat --record --raw --format=s16le --rate=16000 --channels=1 --latency-msec=20 
     >"$root/keepalive-capture.log" 2>&1 &
 pids+=($!)
 
+# Both keep-alive streams connected before any test records.
+wait_for 10 "the keep-alive streams" bash -c \
+    '[ "$(pactl list short sink-inputs | wc -l)" -ge 1 ] && [ "$(pactl list short source-outputs | wc -l)" -ge 2 ]'
+
 for pid in "${pids[@]}"; do
     is_running "$pid" || { say "a server exited at start (logs in $build_dir/test-artifacts/harness-logs)"; exit 1; }
 done

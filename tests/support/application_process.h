@@ -38,12 +38,25 @@ public:
     ApplicationProcess(QString binary, QString hotkey, QJsonObject settings = {});
     ~ApplicationProcess();
 
+    // Runs the binary through `wrapper` (a program and its arguments, such as
+    // a tracer) when not empty.
+    void setWrapper(QStringList wrapper) { m_wrapper = std::move(wrapper); }
+    // The log level to start with; empty: the application's own default.
+    void setLogLevel(QString level) { m_logLevel = std::move(level); }
+    // Starts without the local repository and catalog: the application then
+    // fetches from its built-in public repository.
+    void useBuiltInRepository() { m_builtInRepository = true; }
+
     // Serves `modelFile` as the default model and starts the application.
     bool start(const QString &modelFile);
+    // The application's own process (not the wrapper's); 0 when there is none.
+    qint64 applicationPid() const;
     // The model is loaded and the hotkey registered, within `timeoutMs`.
     bool waitUntilReady(int timeoutMs);
 
     QString home(const QString &relative = QString()) const { return m_home.filePath(relative); }
+    // The local repository's port; 0 when there is none.
+    quint16 repositoryPort() const { return m_repository ? m_repository->port() : 0; }
     QString log() const;
     bool logged(const QString &text) const { return log().contains(text); }
     QStringList files(const QString &folder, const QString &pattern) const;
@@ -57,8 +70,12 @@ private:
     QString m_binary;
     QString m_hotkey;
     QJsonObject m_settings;
+    QStringList m_wrapper;
+    QString m_logLevel = QStringLiteral("debug");
+    bool m_builtInRepository = false;
     QTemporaryDir m_home;
     std::unique_ptr<ModelRepositoryServer> m_repository;
+    QByteArray m_console; // before the process: it may still write here while it ends
     QProcess m_process;
 };
 

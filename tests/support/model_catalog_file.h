@@ -37,14 +37,14 @@ inline bool writeModelCatalog(const QString &catalogPath, const QString &modelFi
     return writeModelCatalog(catalogPath, {{QStringLiteral("base"), modelFile}});
 }
 
-// Puts the generated chain model in place as the downloaded "base" model,
-// with a catalog (written into `catalogFolder`) that vouches for it, and
-// points the application at both: start-up then verifies and loads it with
-// nothing to fetch.
-inline bool installChainModelAsBase(const QString &catalogFolder)
+// Puts a generated model (by default the chain model) in place as the
+// downloaded "base" model, with a catalog (written into `catalogFolder`)
+// that vouches for it, and points the application at both: start-up then
+// verifies and loads it with nothing to fetch.
+inline bool installChainModelAsBase(const QString &catalogFolder,
+                                    const QString &modelFileName = QStringLiteral("ggml-test-chain.bin"))
 {
-    const QString source =
-        qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    const QString source = qEnvironmentVariable("QUILLET_TEST_MODELS") + QLatin1Char('/') + modelFileName;
     const QString models = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillet/models/whisper");
     const QString catalog = catalogFolder + QStringLiteral("/catalog.json");
     if (!QDir().mkpath(models) || !QFile::copy(source, models + QStringLiteral("/ggml-base.bin")) ||

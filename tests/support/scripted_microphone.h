@@ -22,6 +22,12 @@ public:
         captured += frame;
         emit audioFrame(frame);
     }
+    // The device goes away mid-capture, as the host reports it.
+    void lose()
+    {
+        recording = false;
+        emit captureLost(QStringLiteral("The microphone went away"));
+    }
     QCoro::Task<> start(AudioProcessingSettings) override
     {
         if (recording)

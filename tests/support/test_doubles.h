@@ -21,6 +21,7 @@ public:
     void restore() override {}
     void leaveFullScreen() override {}
     void show() override {}
+    void hide() override {}
     void focus() override {}
     void moveToTopLeft() override {}
 };
@@ -36,9 +37,11 @@ inline MenuBarManager::Callbacks recordingMenuCallbacks(QStringList &called)
     callbacks.onLiveRecording = record("onLiveRecording");
     callbacks.onStopRecording = record("onStopRecording");
     callbacks.onOpenSettings = record("onOpenSettings");
+    callbacks.onOpenHotkeySettings = record("onOpenHotkeySettings");
     callbacks.onCheckForUpdates = record("onCheckForUpdates");
     callbacks.onOpenAbout = record("onOpenAbout");
     callbacks.onTranscribeFile = record("onTranscribeFile");
+    callbacks.onShowWindow = record("onShowWindow");
     callbacks.onRequestQuit = [&called]() -> QCoro::Task<> {
         called.append(QStringLiteral("onRequestQuit"));
         co_return;

@@ -23,6 +23,31 @@ fi
     sox -n -r 48000 -c 1 -b 16 "$audio/ten-minutes-48k.wav" synth 600 sine 440 vol 0.5
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_audio_decode" "$audio/ten-minutes-44k-stereo.mp3"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_audio_decode" "$audio/ten-minutes-48k.wav"
+echo "== a 10-minute speech file: file path and quillet transcribe against bare whisper_full (ratio target <= 1.30);"
+echo "   peak memory on a 60-minute file (target: 16 kHz samples + model + at most 100 MB)"
+if [ ! -f "$audio/sixty-minutes-speech.wav" ]; then
+    sentences=(
+        "Quillet turns speech into text on this computer, and nothing leaves the machine."
+        "The meeting moved to Thursday afternoon because the projector in room four is broken."
+        "Please send the quarterly figures to the finance team before the end of the week."
+        "A long recording is cut into overlapping pieces, and their texts are merged again."
+        "The weather stayed cold and grey for most of the month, with rain on the weekends."
+    )
+    parts=()
+    for i in "${!sentences[@]}"; do
+        espeak-ng -w "$audio/sentence-$i.wav" "${sentences[$i]}"
+        sox "$audio/sentence-$i.wav" -r 16000 -c 1 -b 16 "$audio/part-$i.wav" pad 0 0.8
+        parts+=("$audio/part-$i.wav")
+    done
+    sox "${parts[@]}" "$audio/round.wav"
+    sox "$audio/round.wav" "$audio/ten-minutes-speech.wav" repeat 30 trim 0 600
+    sox "$audio/ten-minutes-speech.wav" "$audio/sixty-minutes-speech.wav" repeat 5
+    rm -f "$audio"/sentence-*.wav "$audio"/part-*.wav "$audio/round.wav"
+fi
+"$build/bench/bench_file_transcription" "$build/src/quillet" "$model" \
+    "$audio/ten-minutes-speech.wav" "$audio/sixty-minutes-speech.wav" 1
 echo "== stop press to text in another application, 10 s dictation, against bare whisper_full (ratio target <= 1.10)"
 ./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_dictation_latency" \
     "$build/src/quillet" "$build/tests/paste_target" "$model" 5
+echo "== the file browser: listing 2,000 recordings against 2,000 transcripts, and scrolling 2,000 rows"
+./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_file_browser"

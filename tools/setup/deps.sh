@@ -14,10 +14,13 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qttest
+  qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core ca-certificates xdg-utils
   # headless test servers and tools
-  xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac
-  xauth xdotool imagemagick x11-utils procps openssl
+  xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac sqlite3
+  xauth xdotool imagemagick x11-utils procps openssl dbus-daemon
+  # the offline test: connection trace, and the clipboard's targets
+  strace xclip
 )
 WHISPER_PACKAGE=libwhisper-dev
 

@@ -15,6 +15,18 @@ inline constexpr int channels = 1;
 inline constexpr int bytesPerSample = 2;
 } // namespace AudioFormat
 
+// The permission words the application tells apart.
+namespace MicrophonePermission {
+inline constexpr char authorized[] = "authorized";
+// There is no microphone to record from (none connected, no sound server):
+// nothing to grant, and nothing to ask for.
+inline constexpr char noMicrophone[] = "noMicrophone";
+} // namespace MicrophonePermission
+
+// What the user is told when there is no microphone.
+inline constexpr char noMicrophoneMessage[] =
+    "No microphone available. Please connect a microphone and try again.";
+
 // "AudioRecorderException: <message> (caused by: <cause>)".
 class AudioRecorderException : public AppException {
 public:
@@ -41,4 +53,8 @@ public:
 signals:
     void volumeChanged(double level);
     void audioFrame(const QByteArray &frame);
+    // The capture ended by itself (the input device went away, the sound
+    // server stopped): no more frames come, and the recorder is no longer
+    // recording. The frames already sent are all there is.
+    void captureLost(const QString &reason);
 };

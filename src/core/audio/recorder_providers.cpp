@@ -20,7 +20,14 @@ const AsyncProvider<bool> microphonePermissionProvider{
         const std::shared_ptr<AudioRecorder> recorder = ref.watch(audioRecorderProvider);
         QCoro::Task<QString> asking = recorder->checkMicrophonePermission();
         const QString status = co_await asking;
-        co_return status == QLatin1String("authorized");
+        co_return status == QLatin1String(MicrophonePermission::authorized);
+    }};
+
+const AsyncProvider<QString> microphoneStatusProvider{
+    "microphoneStatusProvider", [](Ref &ref) -> QCoro::Task<QString> {
+        const std::shared_ptr<AudioRecorder> recorder = ref.watch(audioRecorderProvider);
+        QCoro::Task<QString> asking = recorder->checkMicrophonePermission();
+        co_return co_await asking;
     }};
 
 const Provider<std::shared_ptr<AudioInputDevices>> audioInputDevicesProvider{

@@ -12,3 +12,5 @@ extern const Provider<std::shared_ptr<AudioRecorder>> audioRecorderProvider;
 extern const AsyncProvider<bool> microphonePermissionProvider;
 // The inputs to record from, for the settings; builds no recorder.
 extern const Provider<std::shared_ptr<AudioInputDevices>> audioInputDevicesProvider;
+// The recorder's permission word itself ("authorized", "noMicrophone", ...).
+extern const AsyncProvider<QString> microphoneStatusProvider;

@@ -1,57 +1,90 @@
 #include "text_merger.h"
 
+#include "shared/utils/unicode_text.h"
+
 #include <algorithm>
+
+using UnicodeText::codePointAt;
 
 namespace {
 
-// The near search looks at this many words at the end of the earlier text
-// and at the start of the later one.
-constexpr qsizetype nearWindow = 5;
-constexpr qsizetype minNearRun = 2;
-
-QString wordsFrom(const QStringList &words, qsizetype first)
+// How much a token counts towards an overlap: a word 2, one character of a
+// script without spaces 1. So an exact overlap needs one word or two such
+// characters, and a near overlap two words or four characters; a single
+// shared character ("的", "の") is too common to mean a repeat.
+int weight(const TextMerger::Token &token)
 {
-    return first >= words.size() ? QString() : words.mid(first).join(QLatin1Char(' '));
+    return token.narrow ? 1 : 2;
+}
+
+constexpr int minExactWeight = 2;
+constexpr int minNearWeight = 4;
+// The near search looks this far into the end of the earlier text and the
+// start of the later one: five words, or ten characters.
+constexpr int nearWindowWeight = 10;
+
+int weightOf(const QList<TextMerger::Token> &tokens, qsizetype first, qsizetype count)
+{
+    int sum = 0;
+    for (qsizetype i = first; i < first + count; ++i)
+        sum += weight(tokens.at(i));
+    return sum;
+}
+
+// How many tokens from the front (or the back) fit in the near window.
+qsizetype windowSize(const QList<TextMerger::Token> &tokens, bool fromBack)
+{
+    int sum = 0;
+    qsizetype count = 0;
+    while (count < tokens.size()) {
+        const auto &token = tokens.at(fromBack ? tokens.size() - 1 - count : count);
+        if (count > 0 && sum + weight(token) > nearWindowWeight)
+            break;
+        sum += weight(token);
+        ++count;
+    }
+    return count;
+}
+
+bool sameKey(const TextMerger::Token &a, const TextMerger::Token &b)
+{
+    return a.key == b.key;
 }
 
 } // namespace
 
-QStringList TextMerger::_words(const QString &text)
+QList<TextMerger::Token> TextMerger::tokens(const QString &text)
 {
-    QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || text.at(i).isSpace();
-        if (space && start >= 0) {
-            words.append(text.mid(start, i - start));
-            start = -1;
-        } else if (!space && start < 0) {
-            start = i;
+    QList<Token> result;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        auto c = codePointAt(text, i);
+        if (QChar::isSpace(c.value)) {
+            i += c.size;
+            continue;
         }
+        const qsizetype begin = i;
+        if (UnicodeText::isUnspacedScript(c.value)) {
+            // One character with the marks that sit on it.
+            i += c.size;
+            while (i < text.size() && QChar::isMark((c = codePointAt(text, i)).value))
+                i += c.size;
+            result.append(
+                Token{UnicodeText::comparisonKey(QStringView(text).mid(begin, i - begin)), begin, i, true});
+            continue;
+        }
+        // A word: everything up to white space or a character of a script
+        // without spaces. Punctuation alone is no token.
+        while (i < text.size()) {
+            c = codePointAt(text, i);
+            if (QChar::isSpace(c.value) || UnicodeText::isUnspacedScript(c.value))
+                break;
+            i += c.size;
+        }
+        const QString key = UnicodeText::comparisonKey(QStringView(text).mid(begin, i - begin));
+        if (!key.isEmpty())
+            result.append(Token{key, begin, i, false});
     }
-    return words;
-}
-
-QString TextMerger::_cleanWord(const QString &word)
-{
-    QString result;
-    result.reserve(word.size());
-    for (const QChar c : word) {
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_')
-            result.append(c);
-        else if (u >= u'A' && u <= u'Z')
-            result.append(QChar(u - u'A' + u'a'));
-    }
-    return result;
-}
-
-QStringList TextMerger::_cleanWords(const QStringList &words)
-{
-    QStringList result;
-    result.reserve(words.size());
-    for (const QString &word : words)
-        result.append(_cleanWord(word));
     return result;
 }
 
@@ -59,39 +92,63 @@ QString TextMerger::_removeOverlap(const QString &previous, const QString &curre
 {
     if (previous.isEmpty())
         return current;
-    if (current.isEmpty())
+    if (current.trimmed().isEmpty())
         return QString();
-    const QStringList previousWords = _words(previous);
-    const QStringList currentWords = _words(current);
-    if (previousWords.isEmpty())
+    const QList<Token> a = tokens(previous);
+    const QList<Token> b = tokens(current);
+    if (a.isEmpty() || b.isEmpty())
         return current;
-    if (currentWords.isEmpty())
-        return QString();
-    // Compared in cleaned form, each word cleaned once.
-    const QStringList a = _cleanWords(previousWords);
-    const QStringList b = _cleanWords(currentWords);
 
-    // The longest run of words that ends the earlier text and starts the later one.
-    for (qsizetype k = std::min(a.size(), b.size()); k >= 1; --k) {
-        if (std::equal(a.end() - k, a.end(), b.begin()))
-            return wordsFrom(currentWords, k);
+    // Where in `current` the repeat ends, if it has one.
+    qsizetype cut = -1;
+    // The longest run of tokens that ends the earlier text and starts the later one.
+    for (qsizetype k = std::min(a.size(), b.size()); k >= 1 && cut < 0; --k) {
+        if (std::equal(a.end() - k, a.end(), b.begin(), sameKey) && weightOf(b, 0, k) >= minExactWeight)
+            cut = b.at(k - 1).end;
     }
-
     // A recogniser often hears the seam a little differently ("um starts at
-    // noon" after "starts at noon"): accept the first run of two or more equal
-    // words between the tail and the head, dropping what precedes it.
-    const QStringList tail = a.mid(a.size() - std::min(nearWindow, a.size()));
-    const QStringList head = b.mid(0, std::min(nearWindow, b.size()));
-    for (qsizetype i = 0; i < head.size(); ++i) {
-        for (qsizetype j = 0; j < tail.size(); ++j) {
-            qsizetype run = 0;
-            while (i + run < head.size() && j + run < tail.size() && head[i + run] == tail[j + run])
-                ++run;
-            if (run >= minNearRun)
-                return wordsFrom(currentWords, i + run);
+    // noon" after "starts at noon"): accept the first long enough run of equal
+    // tokens between the tail and the head, dropping what precedes it.
+    if (cut < 0) {
+        const qsizetype tailSize = windowSize(a, true);
+        const qsizetype headSize = windowSize(b, false);
+        const qsizetype tailStart = a.size() - tailSize;
+        for (qsizetype i = 0; i < headSize && cut < 0; ++i) {
+            for (qsizetype j = 0; j < tailSize && cut < 0; ++j) {
+                qsizetype run = 0;
+                while (i + run < headSize && j + run < tailSize &&
+                       sameKey(b.at(i + run), a.at(tailStart + j + run)))
+                    ++run;
+                if (run > 0 && weightOf(b, i, run) >= minNearWeight)
+                    cut = b.at(i + run - 1).end;
+            }
         }
     }
-    return current;
+    if (cut < 0)
+        return current;
+
+    // Punctuation after the repeat ("。" after "公园吧") is dropped when the
+    // earlier text already ends with its own.
+    const bool previousEndsInPunctuation = !previous.mid(a.last().end).trimmed().isEmpty();
+    if (!previousEndsInPunctuation)
+        return current.mid(cut);
+    const auto next = std::find_if(b.begin(), b.end(), [cut](const Token &t) { return t.begin >= cut; });
+    return next == b.end() ? QString() : current.mid(next->begin);
+}
+
+QString TextMerger::_join(const QString &left, const QString &right)
+{
+    if (right.trimmed().isEmpty())
+        return left;
+    if (left.isEmpty())
+        return right.trimmed();
+    // White space the later text has of its own is kept (and normalised later).
+    if (right.front().isSpace())
+        return left + right;
+    const bool tight =
+        UnicodeText::joinsWithoutSpace(UnicodeText::codePointBefore(left, left.size()).value) &&
+        UnicodeText::joinsWithoutSpace(codePointAt(right, 0).value);
+    return tight ? left + right : left + QLatin1Char(' ') + right;
 }
 
 QString TextMerger::mergeChunks(const QList<ChunkTranscription> &chunks) const
@@ -111,9 +168,7 @@ QString TextMerger::mergeChunks(const QList<ChunkTranscription> &chunks) const
         if (current.isEmpty())
             continue;
         // Against the neighbour's own text: only neighbours share audio.
-        const QString added = _removeOverlap(ordered[i - 1].text.trimmed(), current);
-        if (!added.isEmpty())
-            output += QLatin1Char(' ') + added;
+        output = _join(output, _removeOverlap(ordered[i - 1].text.trimmed(), current));
     }
     return output.simplified();
 }
@@ -125,9 +180,9 @@ QString TextMerger::merge(const QString &soFar, const QString &next) const
     if (next.isEmpty())
         return soFar.trimmed();
     const QString added = _removeOverlap(soFar, next);
-    if (added.isEmpty())
+    if (added.trimmed().isEmpty())
         return soFar.trimmed();
-    return (soFar.trimmed() + QLatin1Char(' ') + added).simplified();
+    return _join(soFar.trimmed(), added).simplified();
 }
 
 double TextMerger::calculateAverageConfidence(const QList<ChunkTranscription> &chunks) const

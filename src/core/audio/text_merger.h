@@ -4,12 +4,14 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
-// Joins the transcripts of overlapping audio chunks, dropping the words the
-// later one repeats from the end of the earlier one. Words only: a word is a
-// run of non-white-space; two words are equal when their ASCII letters,
-// digits and underscores are equal ignoring case ("World." equals "world").
+// Joins the transcripts of overlapping audio chunks, dropping what the later
+// one repeats from the end of the earlier one. It compares tokens: a word of
+// a script written with spaces, or a single character of a script written
+// without them (Chinese, Japanese, Thai, ...). Tokens compare by their
+// letters, marks and digits in any script, case-folded ("World." equals
+// "world", "é" differs from "e"); punctuation alone is no token, so it never
+// makes two different texts look alike.
 class TextMerger {
 public:
     // The texts of the chunks in index order, each with the words it shares
@@ -23,12 +25,22 @@ public:
     // The mean confidence; 0 for no chunks.
     double calculateAverageConfidence(const QList<ChunkTranscription> &chunks) const;
 
+    // One word, or one character of a script without spaces, with its place
+    // in the text it came from.
+    struct Token {
+        QString key; // what is compared
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        bool narrow = false; // a single character of a script without spaces
+    };
+    static QList<Token> tokens(const QString &text);
+
 private:
     // What of `current` is to be appended after `previous`: `current`
-    // without the words that repeat the end of `previous`.
+    // without what repeats the end of `previous`, keeping the white space
+    // that followed the repeat.
     QString _removeOverlap(const QString &previous, const QString &current) const;
-
-    static QStringList _words(const QString &text);
-    static QString _cleanWord(const QString &word);
-    static QStringList _cleanWords(const QStringList &words);
+    // The two texts joined by a space, or by nothing between two characters
+    // of a script written without spaces (unless `right` brings its own).
+    static QString _join(const QString &left, const QString &right);
 };

@@ -27,7 +27,11 @@ public:
     // The files of the root's subfolders, newest modification first.
     virtual QCoro::Task<QList<TranscriptionFile>> listTranscriptions() = 0;
     virtual QCoro::Task<QString> readTranscription(QString path) = 0;
+    // Why a rename was refused: the new name sanitises to nothing.
+    static constexpr auto emptyNameMessage = "Please enter a file name";
+
     // `newName` is a plain file name typed by the user; returns the new path.
+    // A name that sanitises to nothing is refused with emptyNameMessage.
     virtual QCoro::Task<QString> renameTranscription(QString path, QString newName) = 0;
     // A missing file is not an error.
     virtual QCoro::Task<> deleteTranscription(QString path) = 0;

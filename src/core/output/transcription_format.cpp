@@ -32,6 +32,19 @@ QString sanitizeName(const QString &name)
     return base;
 }
 
+std::optional<QString> renamedFileName(const QString &newName)
+{
+    static const QString extension = QStringLiteral(".txt");
+    QString stem = sanitizeName(newName);
+    if (stem.endsWith(extension))
+        stem.chop(extension.size());
+    while (stem.startsWith(QLatin1Char('.')))
+        stem.remove(0, 1);
+    if (stem.isEmpty())
+        return std::nullopt;
+    return stem + extension;
+}
+
 QString fileStamp(const QDateTime &time)
 {
     return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd_HH-mm"));

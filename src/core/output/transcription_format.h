@@ -17,6 +17,12 @@ namespace TranscriptionFormat {
 // into single "-", one "-" trimmed at each end. May be empty.
 QString sanitizeName(const QString &name);
 
+// The file name a transcript gets when the user renames it to `newName`:
+// the sanitised name ending in ".txt". None when nothing but ".txt" would be
+// left ("", "   ", "---", ".txt"): that file would be hidden from the listing.
+// Leading dots go for the same reason (".notes" gives "notes.txt").
+std::optional<QString> renamedFileName(const QString &newName);
+
 // "YYYY-MM-DD_HH-MM", the stamp at the end of a transcript's base name.
 QString fileStamp(const QDateTime &time);
 

@@ -1,6 +1,7 @@
 #include "unified_transcription_service.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 
 #include <algorithm>
 
@@ -15,11 +16,10 @@ double UnifiedTranscriptionService::temperatureFor(const TranscriptionQualitySet
     return std::clamp(quality.baseTemperature + attempt * quality.temperatureIncrement, 0.0, 1.0);
 }
 
-QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteArray audio,
-                                                                         qint64 audioDurationMs,
-                                                                         std::optional<QString> initialPrompt,
-                                                                         std::optional<QString> language,
-                                                                         TranscriptionQualitySettings quality)
+QCoro::Task<TranscriptionResult>
+UnifiedTranscriptionService::transcribe(QByteArray audio, qint64 audioDurationMs,
+                                        std::optional<QString> initialPrompt, std::optional<QString> language,
+                                        TranscriptionQualitySettings quality, RecognitionOptions options)
 {
     const int attempts = quality.maxHallucinationRetries;
     std::optional<TranscriptionResult> best;
@@ -29,19 +29,19 @@ QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteAr
                             .arg(attempt + 1)
                             .arg(attempts)
                             .arg(formatReal(temperature)));
-        const TranscriptionResult result =
-            co_await m_whisper->transcribe(audio, initialPrompt, language, temperature);
+        QCoro::Task<TranscriptionResult> recognising =
+            m_whisper->transcribeWithOptions(audio, initialPrompt, language, temperature, options);
+        const TranscriptionResult result = co_await recognising;
         const RetryAnalysis analysis = m_detector.analyzeForRetry(audioDurationMs, result.text);
         const TranscriptionResult cleaned{analysis.cleanedText, result.confidence, result.duration,
-                                          result.language};
+                                          result.language, result.segments};
         // On equal confidence the earlier attempt stays best.
         if (!best || result.confidence > best->confidence)
             best = cleaned;
         if (!analysis.hasCriticalIssue) {
-            const QString shown =
-                cleaned.text.size() > 50 ? cleaned.text.left(50) + QStringLiteral("...") : cleaned.text;
-            AppLogger::info(
-                QStringLiteral("Transcription accepted on attempt %1: \"%2\"").arg(attempt + 1).arg(shown));
+            AppLogger::info(QStringLiteral("Transcription accepted on attempt %1: %2")
+                                .arg(attempt + 1)
+                                .arg(LogText::quoted(cleaned.text)));
             co_return cleaned;
         }
         AppLogger::warning(QStringLiteral("Hallucination detected on attempt %1: %2")
@@ -52,5 +52,5 @@ QCoro::Task<TranscriptionResult> UnifiedTranscriptionService::transcribe(QByteAr
                            .arg(formatReal(best ? best->confidence : 0.0)));
     if (best)
         co_return *best;
-    co_return TranscriptionResult{QString(), 0.0, 0, language};
+    co_return TranscriptionResult{QString(), 0.0, 0, language, {}};
 }

@@ -1,5 +1,7 @@
 #include "model_file_stream.h"
 
+#include "shared/utils/private_files.h"
+
 #include <QCryptographicHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -109,7 +111,7 @@ void ModelBodyWriter::_start()
     m_received = append ? m_offset : 0;
     const QIODevice::OpenMode mode =
         append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!m_file.open(mode)) {
+    if (!PrivateFiles::open(m_file, mode)) {
         m_writeError = QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString());
         m_reply->abort();
     }

@@ -4,6 +4,7 @@
 #include "shared/utils/app_paths.h"
 #include "shared/utils/async_delay.h"
 #include "shared/utils/model_repository_config.h"
+#include "shared/utils/private_files.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -118,11 +119,12 @@ ModelInfo ModelManager::_requireModel(const QString &id) const
 
 QString ModelManager::getModelsDirectory()
 {
-    if (!QFileInfo(m_modelsDirectory).isDir()) {
-        if (!QDir().mkpath(m_modelsDirectory))
-            throw AppException(QStringLiteral("Cannot create models directory: ") + m_modelsDirectory);
+    const bool existed = QFileInfo(m_modelsDirectory).isDir();
+    QString error;
+    if (!PrivateFiles::makeFolder(m_modelsDirectory, &error))
+        throw AppException(QStringLiteral("Cannot create models directory: ") + error);
+    if (!existed)
         m_log.info(QStringLiteral("Created models directory: ") + m_modelsDirectory);
-    }
     return m_modelsDirectory;
 }
 

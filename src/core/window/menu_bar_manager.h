@@ -16,9 +16,13 @@ public:
         std::function<void()> onLiveRecording;
         std::function<void()> onStopRecording;
         std::function<void()> onOpenSettings;
+        // The settings window on the hotkey's page.
+        std::function<void()> onOpenHotkeySettings;
         std::function<void()> onCheckForUpdates;
         std::function<void()> onOpenAbout;
         std::function<void()> onTranscribeFile;
+        // Brings the main window back (it may be hidden in the tray).
+        std::function<void()> onShowWindow;
         // Awaited before the host gets its answer.
         std::function<QCoro::Task<>()> onRequestQuit;
     };
@@ -31,8 +35,13 @@ public:
     // "idle", "recording", "processing" or "error". Failures of these calls
     // are logged and swallowed: the menu is a convenience.
     virtual QCoro::Task<> updateStatus(QString status) = 0;
-    virtual QCoro::Task<> updateHotkey(QString hotkey) = 0;
+    // `problem`: why the hotkey does not work; none while it does.
+    virtual QCoro::Task<> updateHotkey(QString hotkey, std::optional<QString> problem) = 0;
+    QCoro::Task<> updateHotkey(QString hotkey) { return updateHotkey(std::move(hotkey), std::nullopt); }
     virtual QCoro::Task<> updateModelLoaded(bool loaded, std::optional<QString> modelName) = 0;
     // The host ends the process.
     virtual QCoro::Task<> terminateNow() = 0;
+    // Whether the menu sits in a system tray now, so that a window closed to
+    // it can be found again. Never fails: no answer counts as no tray.
+    virtual QCoro::Task<bool> isTrayShown() = 0;
 };

@@ -19,6 +19,7 @@ public:
     virtual void restore() = 0;
     virtual void leaveFullScreen() = 0;
     virtual void show() = 0;
+    virtual void hide() = 0;
     virtual void focus() = 0;
     virtual void moveToTopLeft() = 0;
 };

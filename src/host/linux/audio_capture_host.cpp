@@ -1,10 +1,10 @@
 #include "audio_capture_host.h"
 
+#include "host/linux/pulse_capture.h"
 #include "host/linux/pulse_default_source.h"
 #include "platform/channels/contracts/audio_channel.h"
 #include "shared/utils/app_logger.h"
 
-#include <QMediaDevices>
 #include <QtEndian>
 
 #include <algorithm>
@@ -14,9 +14,9 @@ using namespace AudioChannel;
 
 namespace {
 
-PlatformException deviceNotAvailable()
+PlatformException deviceNotAvailable(const QString &reason)
 {
-    return PlatformException(ErrorCode::deviceNotAvailable, QStringLiteral("No audio input device"));
+    return PlatformException(ErrorCode::deviceNotAvailable, reason);
 }
 
 } // namespace
@@ -27,41 +27,16 @@ AudioCaptureHost::AudioCaptureHost(QObject *parent)
 
 AudioCaptureHost::~AudioCaptureHost()
 {
-    _release();
-}
-
-QAudioDevice AudioCaptureHost::_inputDevice(const QString &id)
-{
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    if (!id.isEmpty()) {
-        for (const QAudioDevice &device : inputs) {
-            if (device.id() == id.toUtf8())
-                return device;
-        }
-        AppLogger::warning(QStringLiteral("Chosen input device is gone, recording from the default input: ") +
-                           id);
-    }
-    if (const auto name = pulseDefaultSourceName()) {
-        for (const QAudioDevice &device : inputs) {
-            if (device.id() == *name)
-                return device;
-        }
-    }
-    return QMediaDevices::defaultAudioInput();
+    if (m_capture)
+        m_capture->disconnect(this);
+    m_capture.reset(); // ends the capture
 }
 
 QVariant AudioCaptureHost::_listInputDevices()
 {
-    // The server's default first, so that a list shown as is starts with it.
-    const QByteArray defaultId = _inputDevice().id();
     QVariantList devices;
-    for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
-        const QVariant entry = InputDevice{QString::fromUtf8(device.id()), device.description()}.toVariant();
-        if (device.id() == defaultId)
-            devices.prepend(entry);
-        else
-            devices.append(entry);
-    }
+    for (const PulseInput &microphone : pulseMicrophones().value_or(QList<PulseInput>()))
+        devices.append(InputDevice{QString::fromUtf8(microphone.name), microphone.description}.toVariant());
     return devices;
 }
 
@@ -73,13 +48,10 @@ QVariant AudioCaptureHost::_handle(const MethodCall &call)
     case Method::stopRecording:
         return _stop();
     case Method::checkMicrophonePermission:
-        if (_inputDevice().isNull())
-            throw deviceNotAvailable();
-        return QString::fromLatin1(authorized);
+        return QString::fromLatin1(pulseMicrophoneName() ? authorized : noMicrophone);
     case Method::requestMicrophonePermission:
-        if (_inputDevice().isNull())
-            throw deviceNotAvailable();
-        return true;
+        // Nothing to grant: there is a microphone or there is none.
+        return pulseMicrophoneName().has_value();
     case Method::dispose:
         _release();
         return {};
@@ -91,47 +63,40 @@ QVariant AudioCaptureHost::_handle(const MethodCall &call)
 
 QVariant AudioCaptureHost::_start(const MethodCall &call)
 {
-    if (m_source)
+    if (m_capture)
         throw PlatformException(ErrorCode::alreadyRecording, QStringLiteral("Capture is already running"));
     const StartArgs arguments = StartArgs::fromCall(call);
     if (arguments.sampleRate != 16000 || arguments.channels != 1 || arguments.format != QLatin1String(pcm16))
         throw PlatformException(ErrorCode::unsupportedFormat,
                                 QStringLiteral("Only 16 kHz mono pcm16 capture is supported"));
-    const QAudioDevice device = _inputDevice(arguments.deviceId);
-    if (device.isNull())
-        throw deviceNotAvailable();
-    AppLogger::info(QStringLiteral("Recording from input: ") + QString::fromUtf8(device.id()));
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
-        throw PlatformException(
-            ErrorCode::unsupportedFormat,
-            QStringLiteral("%1 cannot record 16 kHz mono pcm16").arg(device.description()));
+    const std::optional<QByteArray> microphone = pulseMicrophoneName(arguments.deviceId.toUtf8());
+    if (!microphone)
+        throw deviceNotAvailable(QStringLiteral("No audio input device"));
+    if (!arguments.deviceId.isEmpty() && *microphone != arguments.deviceId.toUtf8())
+        AppLogger::warning(QStringLiteral("Chosen input device is gone, recording from the default input: ") +
+                           arguments.deviceId);
+    AppLogger::info(QStringLiteral("Recording from input: ") + QString::fromUtf8(*microphone));
 
     m_recording.clear();
     m_pendingByte.clear();
     m_loudestSoFar = 0;
     m_raiseQuietInput = arguments.autoIncreaseVolume;
-    m_source = std::make_unique<QAudioSource>(device, format);
-    m_stream = m_source->start();
-    if (!m_stream || m_source->error() != QAudio::NoError) {
-        _release();
-        throw PlatformException(ErrorCode::deviceNotAvailable,
-                                QStringLiteral("Could not open %1").arg(device.description()));
-    }
-    connect(m_stream, &QIODevice::readyRead, this, [this] {
-        if (m_stream)
-            _take(m_stream->readAll());
-    });
-    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && messenger())
-            ChannelContract::post(
-                *messenger(), AppMethod::onRecordingError,
-                QStringLiteral("The input device stopped (error %1)").arg(m_source->error()));
-    });
+    auto capture = std::make_unique<PulseCapture>();
+    connect(capture.get(), &PulseCapture::audio, this, &AudioCaptureHost::_take);
+    connect(capture.get(), &PulseCapture::lost, this, &AudioCaptureHost::_onLost);
+    if (const std::optional<QString> failure = capture->start(*microphone))
+        throw deviceNotAvailable(*failure);
+    m_capture = std::move(capture);
     return true;
+}
+
+void AudioCaptureHost::_onLost(const QString &reason)
+{
+    // Everything heard before the loss has gone out as frames; the capture
+    // ends here, so that the next start begins afresh.
+    if (messenger())
+        ChannelContract::post(*messenger(), AppMethod::onRecordingError, reason);
+    _release();
 }
 
 void AudioCaptureHost::_take(const QByteArray &chunk)
@@ -153,11 +118,10 @@ void AudioCaptureHost::_take(const QByteArray &chunk)
 
 QVariant AudioCaptureHost::_stop()
 {
-    if (!m_source)
+    if (!m_capture)
         throw PlatformException(ErrorCode::notRecording, QStringLiteral("No capture is running"));
     // Everything captured so far belongs to the recording, the last chunk too.
-    if (m_stream)
-        _take(m_stream->readAll());
+    _take(m_capture->stop());
     const QByteArray recording = m_recording;
     _release();
     return StopReply{recording}.toVariant();
@@ -165,14 +129,12 @@ QVariant AudioCaptureHost::_stop()
 
 void AudioCaptureHost::_release()
 {
-    if (m_source) {
-        m_source->disconnect(this);
-        if (m_stream)
-            m_stream->disconnect(this);
-        m_source->stop();
+    if (m_capture) {
+        m_capture->disconnect(this);
+        m_capture->stop();
+        // Not deleted from inside its own signal: the loss arrives through it.
+        m_capture.release()->deleteLater();
     }
-    m_source.reset();
-    m_stream = nullptr;
     m_recording.clear();
     m_pendingByte.clear();
 }
@@ -212,5 +174,12 @@ double AudioCaptureHost::level(const QByteArray &pcm)
 
 QCoro::Task<QVariant> AudioCaptureHost::handleCall(MethodCall call)
 {
-    co_return _handle(call);
+    const QVariant reply = _handle(call);
+    // The last frames, sent while stopping, reach the application before
+    // the answer: the recording keeps every frame up to it.
+    if (ChannelContract::methodOf<Method>(call) == Method::stopRecording && messenger()) {
+        QCoro::Task<> delivering = messenger()->deliverPending();
+        co_await delivering;
+    }
+    co_return reply;
 }

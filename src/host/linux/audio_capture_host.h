@@ -2,20 +2,22 @@
 
 #include "host/linux/host_channel.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
+class PulseCapture;
+
 // The host's side of the audio channel (see AudioChannel): captures 16 kHz
-// mono PCM16 from the sound server's default input with Qt Multimedia, sends
-// every chunk and a level to the application as it arrives, and hands over
-// the whole recording when asked to stop. It records from the input the
-// application names by id, or from the default input when none is named or the
-// named one has gone. Linux has no microphone permission: an input
-// device that exists counts as "authorized".
+// mono PCM16 from the sound server's microphone, sends every chunk and a
+// level to the application as it arrives, and hands over the whole recording
+// when asked to stop. It records from the microphone the application names by
+// id, or from the default one when none is named or the named one has gone.
+// Linux has no microphone permission: a microphone that exists counts as
+// "authorized", none as "noMicrophone". The server and its devices are looked
+// up at every start, so that one plugged in (or a server started) later is
+// used; a microphone lost mid-capture is reported with "onRecordingError" and
+// the capture ends, ready for the next start.
 class AudioCaptureHost : public HostChannel {
     Q_OBJECT
 
@@ -23,7 +25,7 @@ public:
     explicit AudioCaptureHost(QObject *parent = nullptr);
     ~AudioCaptureHost() override;
 
-    bool isCapturing() const { return m_source != nullptr; }
+    bool isCapturing() const { return m_capture != nullptr; }
 
     // Gain for quiet input: louder by up to four times, never clipping what
     // has been heard so far. Applied in place to 16-bit samples.
@@ -39,13 +41,11 @@ private:
     QVariant _start(const MethodCall &call);
     QVariant _stop();
     void _take(const QByteArray &chunk);
+    void _onLost(const QString &reason);
     void _release();
-    // The input named by `id` when it is present, else the server's default.
-    static QAudioDevice _inputDevice(const QString &id = QString());
     static QVariant _listInputDevices();
 
-    std::unique_ptr<QAudioSource> m_source;
-    QPointer<QIODevice> m_stream;
+    std::unique_ptr<PulseCapture> m_capture;
     QByteArray m_recording;
     QByteArray m_pendingByte; // half a sample left from the last chunk
     bool m_raiseQuietInput = false;

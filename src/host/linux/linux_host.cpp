@@ -16,6 +16,7 @@ LinuxHost::LinuxHost(QObject *parent)
     , m_indicator(new FloatingIndicatorHost(this))
     , m_indicatorEvents(new EscapeKeyEventsHost(this))
     , m_desktop(new DesktopHost(this))
+    , m_updates(new UpdateHost(this))
 {
     // The relaunched process must be able to take the hotkey.
     connect(m_textOutput, &TextOutputHost::restarting, m_hotkeys, &HotkeyHost::releaseAll);
@@ -49,6 +50,7 @@ void LinuxHost::install(ChannelMessenger &messenger)
     m_hotkeys->install(messenger);
     m_textOutput->install(messenger);
     m_desktop->install(messenger);
+    m_updates->install(messenger);
     X11Session::checkAndReport();
 }
 
@@ -64,5 +66,6 @@ void LinuxHost::uninstall()
     m_hotkeys->uninstall();
     m_textOutput->uninstall();
     m_desktop->uninstall();
+    m_updates->uninstall();
     m_messenger = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "menu_bar_host.h"
 #include "text_output_host.h"
 #include "tray_menu.h"
+#include "update_host.h"
 
 #include "platform/channels/channel_messenger.h"
 
@@ -44,6 +45,7 @@ public:
     TrayMenu *tray() { return m_tray; }
     HotkeyHost &hotkeys() { return *m_hotkeys; }
     TextOutputHost &textOutput() { return *m_textOutput; }
+    UpdateHost &updates() { return *m_updates; }
 
 private:
     QPointer<ChannelMessenger> m_messenger;
@@ -57,5 +59,6 @@ private:
     FloatingIndicatorHost *m_indicator;
     EscapeKeyEventsHost *m_indicatorEvents;
     DesktopHost *m_desktop;
+    UpdateHost *m_updates;
     TrayMenu *m_tray = nullptr;
 };

@@ -23,15 +23,20 @@ QVariant MenuBarHost::_handle(const MethodCall &call)
     case Method::updateStatus:
         m_state.status = StatusArgs::fromCall(call).text;
         break;
-    case Method::updateHotkey:
-        m_state.hotkey = HotkeyArgs::fromCall(call).text;
+    case Method::updateHotkey: {
+        const HotkeyArgs arguments = HotkeyArgs::fromCall(call);
+        m_state.hotkey = arguments.text;
+        m_state.hotkeyProblem = arguments.problem;
         break;
+    }
     case Method::updateModelLoaded: {
         const ModelLoadedArgs arguments = ModelLoadedArgs::fromCall(call);
         m_state.modelLoaded = arguments.loaded;
         m_state.modelName = arguments.modelName;
         break;
     }
+    case Method::isTrayShown:
+        return m_trayShown && m_trayShown();
     case Method::terminateNow:
         emit terminateRequested();
         // Queued so that the caller still receives its answer.

@@ -7,12 +7,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 // What the application last told the menu; none until it has said anything.
 struct MenuBarHostState {
     std::optional<QString> status;
     std::optional<QString> hotkey;
+    std::optional<QString> hotkeyProblem; // none while the hotkey works
     std::optional<bool> modelLoaded;
     std::optional<QString> modelName;
 };
@@ -33,6 +36,8 @@ public:
     // A menu command to the application; any thread once installed, ignored
     // when not installed.
     void sendCommand(MenuBarChannel::Command command);
+    // Whoever shows the menu says whether it is in a tray; none: it is not.
+    void setTrayShownQuery(std::function<bool()> query) { m_trayShown = std::move(query); }
 
 signals:
     void stateChanged();
@@ -46,4 +51,5 @@ private:
     QVariant _handle(const MethodCall &call);
 
     MenuBarHostState m_state;
+    std::function<bool()> m_trayShown;
 };

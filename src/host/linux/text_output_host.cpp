@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QTimer>
 
@@ -22,12 +23,18 @@ TextOutputHost::TextOutputHost(QObject *parent)
 
 TextOutputHost::~TextOutputHost() = default;
 
-bool TextOutputHost::_copy(const QString &text)
+bool TextOutputHost::_copy(const QString &text, Keeping keeping)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
-    clipboard->setText(text, QClipboard::Clipboard);
+    auto *data = new QMimeData;
+    data->setText(text);
+    // Text put there only to be pasted: clipboard managers (Klipper, and the
+    // others that honour the same hint) leave it out of their history.
+    if (keeping == Keeping::pasteOnly)
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    clipboard->setMimeData(data, QClipboard::Clipboard);
     return clipboard->text(QClipboard::Clipboard) == text;
 }
 
@@ -39,7 +46,7 @@ QCoro::Task<QVariant> TextOutputHost::_paste(QString text)
             TextOutputChannel::ErrorCode::permissionDenied,
             QStringLiteral("Simulated paste needs an X11 session with the XTEST extension"));
     }
-    if (!_copy(text))
+    if (!_copy(text, Keeping::pasteOnly))
         co_return false;
     const bool sent = co_await X11Paster::pasteFromClipboard();
     co_return sent;
@@ -75,7 +82,7 @@ QCoro::Task<QVariant> TextOutputHost::handleCall(MethodCall call)
         co_return co_await pasting;
     }
     case Method::copyToClipboard:
-        co_return _copy(TextArgs::fromCall(call).text);
+        co_return _copy(TextArgs::fromCall(call).text, Keeping::forTheUser);
     case Method::restartApp:
         co_return _restart();
     }

@@ -15,7 +15,10 @@
 //  restartApp      -> starts the same executable with the same arguments,
 //                     then quits; true when the new process started
 // The application keeps owning the clipboard afterwards (never cleared): the
-// target reads it asynchronously, after the keystrokes.
+// target reads it asynchronously, after the keystrokes. Text placed for a paste
+// carries "x-kde-passwordManagerHint: secret" so that clipboard histories skip
+// it; copyToClipboard (also the paste's fallback) leaves the text unmarked,
+// for the user to paste.
 class TextOutputHost : public HostChannel {
     Q_OBJECT
 
@@ -38,7 +41,11 @@ protected:
 
 private:
     QCoro::Task<QVariant> _paste(QString text);
-    bool _copy(const QString &text);
+    // forTheUser: the text stays on the clipboard for the user to paste
+    // (a copy, or the paste's fallback); pasteOnly: there only for our paste,
+    // marked so that clipboard histories do not keep it.
+    enum class Keeping { forTheUser, pasteOnly };
+    bool _copy(const QString &text, Keeping keeping);
     bool _restart();
 
     Launcher m_launcher;

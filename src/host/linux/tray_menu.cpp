@@ -25,11 +25,16 @@ constexpr StatusWord statusWords[] = {
 
 using MenuBarChannel::Command;
 
-const TrayMenu::Entry TrayMenu::commands[8] = {
-    {Command::onStartRecording, "Start Recording"}, {Command::onStopRecording, "Stop Recording"},
-    {Command::onLiveRecording, "Live Recording…"},  {Command::onTranscribeFile, "Transcribe File…"},
-    {Command::onOpenSettings, "Settings…"},         {Command::onCheckForUpdates, "Check for Updates…"},
-    {Command::onOpenAbout, "About Quillet"},        {Command::onRequestQuit, "Quit Quillet"},
+const TrayMenu::Entry TrayMenu::commands[commandCount] = {
+    {Command::onShowWindow, "Open Quillet"},
+    {Command::onStartRecording, "Start Recording"},
+    {Command::onStopRecording, "Stop Recording"},
+    {Command::onLiveRecording, "Live Recording…"},
+    {Command::onTranscribeFile, "Transcribe File…"},
+    {Command::onOpenSettings, "Settings…"},
+    {Command::onCheckForUpdates, "Check for Updates…"},
+    {Command::onOpenAbout, "About Quillet"},
+    {Command::onRequestQuit, "Quit Quillet"},
 };
 
 TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
@@ -40,6 +45,8 @@ TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
 {
     _build();
     _refresh();
+    m_menuBar.setTrayShownQuery(
+        [this] { return QSystemTrayIcon::isSystemTrayAvailable() && m_icon->isVisible(); });
     connect(&m_menuBar, &MenuBarHost::stateChanged, this, &TrayMenu::_refresh);
     m_icon->setContextMenu(m_menu.get());
     // A left click opens the menu as well: the icon has nothing else to do.
@@ -60,6 +67,7 @@ TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
 
 TrayMenu::~TrayMenu()
 {
+    m_menuBar.setTrayShownQuery(nullptr);
     m_icon->hide();
 }
 
@@ -70,10 +78,15 @@ void TrayMenu::_build()
     m_hotkey = m_menu->addAction(QString());
     for (QAction *line : {m_status, m_model, m_hotkey})
         line->setEnabled(false);
-    for (int i = 0; i < 8; ++i) {
+    m_chooseHotkey = m_menu->addAction(QStringLiteral("Choose Another Hotkey…"));
+    m_chooseHotkey->setObjectName(ChannelContract::wireName(Command::onOpenHotkeySettings));
+    m_chooseHotkey->setVisible(false);
+    connect(m_chooseHotkey, &QAction::triggered, this,
+            [this] { m_menuBar.sendCommand(Command::onOpenHotkeySettings); });
+    for (int i = 0; i < commandCount; ++i) {
         const Command command = commands[i].command;
-        // Recording, files, windows, quit: one group each.
-        if (i == 0 || i == 4 || i == 7)
+        // Window, recording, files, windows, quit: one group each.
+        if (i == 0 || i == 1 || i == 5 || i == 8)
             m_menu->addSeparator();
         QAction *action = m_menu->addAction(QString::fromUtf8(commands[i].label));
         action->setObjectName(ChannelContract::wireName(command));
@@ -105,11 +118,14 @@ QString TrayMenu::modelText(const std::optional<bool> &loaded, const std::option
     return QStringLiteral("Model: ") + *modelName;
 }
 
-QString TrayMenu::hotkeyText(const std::optional<QString> &hotkey)
+QString TrayMenu::hotkeyText(const std::optional<QString> &hotkey, const std::optional<QString> &problem)
 {
     if (!hotkey || hotkey->isEmpty())
         return QStringLiteral("Hotkey: not set");
-    return QStringLiteral("Hotkey: ") + HotkeyFormat::formatHotkeyForDisplay(*hotkey);
+    const QString shown = QStringLiteral("Hotkey: ") + HotkeyFormat::formatHotkeyForDisplay(*hotkey);
+    if (!problem)
+        return shown;
+    return shown + QStringLiteral(" (not active: %1)").arg(*problem);
 }
 
 void TrayMenu::_refresh()
@@ -118,7 +134,8 @@ void TrayMenu::_refresh()
     const QString status = state.status.value_or(QStringLiteral("idle"));
     m_status->setText(statusText(state.status));
     m_model->setText(modelText(state.modelLoaded, state.modelName));
-    m_hotkey->setText(hotkeyText(state.hotkey));
+    m_hotkey->setText(hotkeyText(state.hotkey, state.hotkeyProblem));
+    m_chooseHotkey->setVisible(state.hotkeyProblem.has_value());
 
     const bool recording = status == QLatin1String("recording");
     const bool busy = recording || status == QLatin1String("processing");

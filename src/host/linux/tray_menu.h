@@ -23,7 +23,8 @@ public:
         const char *label;
     };
     // The menu commands, in menu order.
-    static const Entry commands[8];
+    static constexpr int commandCount = 9;
+    static const Entry commands[commandCount];
 
     explicit TrayMenu(MenuBarHost &menuBar, QObject *parent = nullptr);
     ~TrayMenu() override;
@@ -31,7 +32,8 @@ public:
     // "Recording" for "recording", ...; an unknown word shown as it is.
     static QString statusText(const std::optional<QString> &status);
     static QString modelText(const std::optional<bool> &loaded, const std::optional<QString> &modelName);
-    static QString hotkeyText(const std::optional<QString> &hotkey);
+    static QString hotkeyText(const std::optional<QString> &hotkey,
+                              const std::optional<QString> &problem = std::nullopt);
 
     QMenu &menu() { return *m_menu; }
     QSystemTrayIcon &icon() { return *m_icon; }
@@ -40,6 +42,8 @@ public:
     QAction *statusLine() const { return m_status; }
     QAction *modelLine() const { return m_model; }
     QAction *hotkeyLine() const { return m_hotkey; }
+    // Shown only while the hotkey is not active.
+    QAction *chooseHotkeyAction() const { return m_chooseHotkey; }
 
 private:
     void _build();
@@ -51,5 +55,6 @@ private:
     QAction *m_status = nullptr;
     QAction *m_model = nullptr;
     QAction *m_hotkey = nullptr;
+    QAction *m_chooseHotkey = nullptr;
     QString m_iconStatus;
 };

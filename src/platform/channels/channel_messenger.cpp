@@ -158,6 +158,11 @@ void ChannelMessenger::postAppMethod(const QString &channel, const QString &meth
     });
 }
 
+QCoro::Task<> ChannelMessenger::deliverPending()
+{
+    co_await m_queue->turn();
+}
+
 void ChannelMessenger::_startAppCall(const QString &channel, const MethodCall &call)
 {
     const MethodHandler handler = m_appHandlers.value(channel);

@@ -75,6 +75,10 @@ public:
     // Any thread. Fire and forget: a missing handler is logged at debug
     // level, any other failure as a warning.
     void postAppMethod(const QString &channel, const QString &method, const QVariant &arguments = {});
+    // The messenger's thread: completes once everything posted before it has
+    // been handed to the application, so that a host handler's answer can
+    // follow what it posted.
+    QCoro::Task<> deliverPending();
     void setAppMethodHandler(const QString &channel, MethodHandler handler);
     bool hasAppMethodHandler(const QString &channel) const;
 

@@ -26,8 +26,7 @@ std::pair<QString, QString> startFailure(std::exception_ptr error)
                                    "Preferences → Security & Privacy → Privacy → Microphone"),
                     platform.toString()};
         if (platform.code() == QLatin1String(AudioChannel::ErrorCode::deviceNotAvailable))
-            return {QStringLiteral("No microphone available. Please connect a microphone and try again."),
-                    platform.toString()};
+            return {QString::fromLatin1(noMicrophoneMessage), platform.toString()};
         return {QStringLiteral("Failed to start recording: ") + platform.message(), platform.toString()};
     } catch (...) {
         return {QStringLiteral("Unexpected error starting recording"),
@@ -73,7 +72,10 @@ QCoro::Task<QVariant> AudioRecorderMacOS::_handle(MethodCall call)
     case AppMethod::onRecordingError: {
         const QString text = call.arguments.toString();
         AppLogger::error(QStringLiteral("macOS audio recording error: ") + text);
+        const bool wasRecording = m_recording;
         m_recording = false;
+        if (wasRecording && !m_disposed)
+            emit captureLost(text);
         throw AudioRecorderException(QStringLiteral("Recording error from platform"), text);
     }
     }

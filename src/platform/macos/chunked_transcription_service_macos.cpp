@@ -1,11 +1,33 @@
 #include "chunked_transcription_service_macos.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <cmath>
 #include <exception>
+
+namespace {
+
+// A chunk's segments moved from the chunk's own time to the whole audio's,
+// ending no later than the chunk does (a window's last segment runs to the
+// window's end, past a shorter chunk).
+QList<TranscriptSegment> inWholeAudio(const QList<TranscriptSegment> &segments, const AudioChunk &chunk)
+{
+    QList<TranscriptSegment> moved;
+    moved.reserve(segments.size());
+    for (const TranscriptSegment &segment : segments) {
+        const auto start = std::min(chunk.startTime + segment.start, chunk.endTime);
+        const auto end = std::clamp(chunk.startTime + segment.end, start, chunk.endTime);
+        moved.append(TranscriptSegment{start, end, segment.text});
+    }
+    return moved;
+}
+
+} // namespace
 
 ChunkedTranscriptionServiceMacOS::ChunkedTranscriptionServiceMacOS(
     std::shared_ptr<UnifiedTranscriptionService> recogniser, std::shared_ptr<AudioChunkingService> chunker,
@@ -24,6 +46,14 @@ int ChunkedTranscriptionServiceMacOS::calculateChunkCount(const QByteArray &audi
 QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithChunking(
     QByteArray audio, std::optional<QString> initialPrompt, std::optional<QString> language,
     TranscriptionQualitySettings quality, ProgressListener onProgress)
+{
+    return transcribeWithChunkingOptions(std::move(audio), std::move(initialPrompt), std::move(language),
+                                         quality, std::move(onProgress), ChunkedTranscriptionOptions{});
+}
+
+QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithChunkingOptions(
+    QByteArray audio, std::optional<QString> initialPrompt, std::optional<QString> language,
+    TranscriptionQualitySettings quality, ProgressListener onProgress, ChunkedTranscriptionOptions options)
 {
     // Own references: the registry may replace this service while a long
     // transcription is still running.
@@ -90,8 +120,11 @@ QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithCh
             try {
                 // The task is made in a statement of its own: g++ 12 destroys
                 // temporaries in a co_await expression too early.
-                QCoro::Task<TranscriptionResult> recognising =
-                    recogniser->transcribe(bytes, chunk.duration().count(), initialPrompt, language, quality);
+                // A 25-second chunk needs no 30-second encoder pass: the
+                // encoder covers the chunk's own audio and a little more.
+                const RecognitionOptions recognition{options.segmentTimes, true};
+                QCoro::Task<TranscriptionResult> recognising = recogniser->transcribe(
+                    bytes, chunk.duration().count(), initialPrompt, language, quality, recognition);
                 result = co_await recognising;
             } catch (...) {
                 chunkError = std::current_exception();
@@ -100,20 +133,22 @@ QCoro::Task<ChunkingProgress> ChunkedTranscriptionServiceMacOS::transcribeWithCh
             if (result) {
                 const QString text = result->text.trimmed();
                 results.append(ChunkTranscription{i, text, chunk.startTime, chunk.endTime, result->confidence,
-                                                  result->language});
+                                                  result->language, inWholeAudio(result->segments, chunk)});
                 if (!text.isEmpty())
                     partialTexts.append(text);
                 AppLogger::debug(
-                    QStringLiteral("Chunk %1 transcribed: \"%2...\"").arg(i + 1).arg(text.left(50)));
+                    QStringLiteral("Chunk %1 transcribed: \"%2...\"").arg(i + 1).arg(LogText::shown(text)));
             } else {
                 // One bad chunk costs its own words, never the whole transcript.
                 const QString error = describeError(chunkError);
                 AppLogger::error(QStringLiteral("Error transcribing chunk %1").arg(i + 1), error);
                 results.append(
-                    ChunkTranscription{i, QString(), chunk.startTime, chunk.endTime, 0.0, std::nullopt});
+                    ChunkTranscription{i, QString(), chunk.startTime, chunk.endTime, 0.0, std::nullopt, {}});
                 lastChunkError = error;
                 ++failedChunks;
             }
+            if (options.onChunkTranscribed)
+                options.onChunkTranscribed(results.constLast());
         }
 
         // Nothing was recognised at all: an empty "completed" would read as

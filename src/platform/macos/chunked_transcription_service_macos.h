@@ -13,7 +13,8 @@
 // recognises them one after another through the retrying recogniser (every
 // chunk with the caller's prompt, language and quality), and merges their
 // texts. A failed chunk is skipped; when every chunk fails the call ends in
-// an error, not in an empty transcript.
+// an error, not in an empty transcript. Each chunk's encoder runs over that
+// chunk's own length rather than a full 30-second window.
 class ChunkedTranscriptionServiceMacOS : public ChunkedTranscriptionService {
 public:
     ChunkedTranscriptionServiceMacOS(std::shared_ptr<UnifiedTranscriptionService> recogniser,
@@ -25,6 +26,10 @@ public:
                                                          std::optional<QString> language,
                                                          TranscriptionQualitySettings quality,
                                                          ProgressListener onProgress) override;
+    QCoro::Task<ChunkingProgress>
+    transcribeWithChunkingOptions(QByteArray audio, std::optional<QString> initialPrompt,
+                                  std::optional<QString> language, TranscriptionQualitySettings quality,
+                                  ProgressListener onProgress, ChunkedTranscriptionOptions options) override;
     int calculateChunkCount(const QByteArray &audio) const override;
 
 private:

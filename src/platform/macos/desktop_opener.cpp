@@ -1,21 +1,18 @@
 #include "desktop_opener.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
-
-namespace {
-
-constexpr auto fileManagerService = "org.freedesktop.FileManager1";
-
-} // namespace
 
 DesktopOpener::DesktopOpener(QString program, bool useFileManagerService)
     : m_program(std::move(program))
-    , m_useFileManagerService(useFileManagerService)
+{
+    if (useFileManagerService)
+        m_fileManager.emplace();
+}
+
+DesktopOpener::DesktopOpener(QString program, FileManagerReveal fileManager)
+    : m_program(std::move(program))
+    , m_fileManager(std::move(fileManager))
 {}
 
 bool DesktopOpener::open(const QString &path) const
@@ -24,26 +21,13 @@ bool DesktopOpener::open(const QString &path) const
     return QProcess::startDetached(m_program, {QFileInfo(path).absoluteFilePath()});
 }
 
-bool DesktopOpener::reveal(const QString &path) const
+QCoro::Task<bool> DesktopOpener::reveal(QString path) const
 {
     const QFileInfo info(path);
-    if (m_useFileManagerService && _showInFileManager(info.absoluteFilePath()))
-        return true;
-    return open(info.absolutePath());
-}
-
-bool DesktopOpener::_showInFileManager(const QString &absolutePath) const
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    const QString service = QString::fromLatin1(fileManagerService);
-    const bool available = bus.interface()->isServiceRegistered(service).value() ||
-                           bus.interface()->activatableServiceNames().value().contains(service);
-    if (!available)
-        return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(absolutePath).toString()} << QString();
-    return bus.send(call);
+    if (m_fileManager) {
+        QCoro::Task<bool> showing = m_fileManager->showItem(info.absoluteFilePath());
+        if (co_await showing)
+            co_return true;
+    }
+    co_return open(info.absolutePath());
 }

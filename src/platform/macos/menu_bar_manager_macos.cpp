@@ -45,10 +45,14 @@ std::optional<Callback> callbackFor(Command command)
         return &C::onTranscribeFile;
     case Command::onOpenSettings:
         return &C::onOpenSettings;
+    case Command::onOpenHotkeySettings:
+        return &C::onOpenHotkeySettings;
     case Command::onCheckForUpdates:
         return &C::onCheckForUpdates;
     case Command::onOpenAbout:
         return &C::onOpenAbout;
+    case Command::onShowWindow:
+        return &C::onShowWindow;
     case Command::onRequestQuit:
         break;
     }
@@ -94,9 +98,9 @@ QCoro::Task<> MenuBarManagerMacOS::updateStatus(QString status)
                  QStringLiteral("Menu bar status updated to: ") + status);
 }
 
-QCoro::Task<> MenuBarManagerMacOS::updateHotkey(QString hotkey)
+QCoro::Task<> MenuBarManagerMacOS::updateHotkey(QString hotkey, std::optional<QString> problem)
 {
-    return _send(Method::updateHotkey, MenuBarChannel::HotkeyArgs{hotkey}.toVariant(),
+    return _send(Method::updateHotkey, MenuBarChannel::HotkeyArgs{hotkey, problem}.toVariant(),
                  QStringLiteral("Menu bar hotkey updated to: ") + hotkey);
 }
 
@@ -111,4 +115,17 @@ QCoro::Task<> MenuBarManagerMacOS::updateModelLoaded(bool loaded, std::optional<
 QCoro::Task<> MenuBarManagerMacOS::terminateNow()
 {
     return _send(Method::terminateNow, QVariant(), QStringLiteral("Menu bar: terminate requested"));
+}
+
+QCoro::Task<bool> MenuBarManagerMacOS::isTrayShown()
+{
+    bool shown = false;
+    try {
+        QCoro::Task<QVariant> asking = m_channel.invoke(Method::isTrayShown, QVariant());
+        const QVariant reply = co_await asking;
+        shown = reply.metaType().id() == QMetaType::Bool && reply.toBool();
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("Menu bar: isTrayShown failed"), error);
+    }
+    co_return shown;
 }

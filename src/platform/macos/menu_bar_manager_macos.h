@@ -25,9 +25,11 @@ public:
     void setCallbacks(Callbacks callbacks) override;
 
     QCoro::Task<> updateStatus(QString status) override;
-    QCoro::Task<> updateHotkey(QString hotkey) override;
+    using MenuBarManager::updateHotkey;
+    QCoro::Task<> updateHotkey(QString hotkey, std::optional<QString> problem) override;
     QCoro::Task<> updateModelLoaded(bool loaded, std::optional<QString> modelName) override;
     QCoro::Task<> terminateNow() override;
+    QCoro::Task<bool> isTrayShown() override;
 
 private:
     QCoro::Task<QVariant> _handle(MethodCall call);

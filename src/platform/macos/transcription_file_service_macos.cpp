@@ -3,6 +3,7 @@
 #include "core/output/transcription_format.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/private_files.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -53,15 +55,17 @@ Outcome<QString> writeNewFile(const QString &folder, const QString &base, const 
                               const QByteArray &content, int maxAttempts)
 {
     Outcome<QString> outcome;
-    if (!QDir().mkpath(folder)) {
-        outcome.failure = fileSystemFailure(QStringLiteral("Cannot create directory"), folder,
-                                            QStringLiteral("mkpath failed"));
+    QString folderError;
+    if (!PrivateFiles::makeFolder(folder, &folderError)) {
+        // The reason alone: the failure names the folder already.
+        const QString reason = folderError.mid(folderError.lastIndexOf(QStringLiteral(": ")) + 2);
+        outcome.failure = fileSystemFailure(QStringLiteral("Cannot create directory"), folder, reason);
         return outcome;
     }
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
         const QString path = folder + QLatin1Char('/') + TranscriptionFormat::fileName(base, stamp, attempt);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!PrivateFiles::open(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const QFileInfo taken(path);
             if (taken.exists() || taken.isSymLink())
                 continue;
@@ -164,9 +168,13 @@ Outcome<QString> renameFile(const QString &path, const QString &newName)
             FileFailure{QStringLiteral("Invalid characters in file name"), std::nullopt, std::nullopt};
         return outcome;
     }
-    QString name = TranscriptionFormat::sanitizeName(newName);
-    if (!name.endsWith(QLatin1String(".txt")))
-        name += QStringLiteral(".txt");
+    const std::optional<QString> renamed = TranscriptionFormat::renamedFileName(newName);
+    if (!renamed) {
+        outcome.failure = FileFailure{QString::fromLatin1(TranscriptionFileService::emptyNameMessage),
+                                      std::nullopt, std::nullopt};
+        return outcome;
+    }
+    const QString name = *renamed;
     const QString oldPath = old.absoluteFilePath();
     const QString newPath = old.absolutePath() + QLatin1Char('/') + name;
     if (newPath == oldPath) {
@@ -221,11 +229,11 @@ QString TranscriptionFileServiceMacOS::defaultDirectory()
     if (home.isEmpty())
         throw AppException(QStringLiteral("HOME environment variable not set"));
     const QString root = home + QStringLiteral("/Quillet/Transcriptions");
-    if (!QFileInfo::exists(root)) {
+    if (!QFileInfo::exists(root))
         AppLogger::info(QStringLiteral("Creating transcriptions directory: ") + root);
-        if (!QDir().mkpath(root))
-            throw FileSystemException(QStringLiteral("Cannot create directory"), root);
-    }
+    QString error;
+    if (!PrivateFiles::makeFolder(root, &error))
+        throw FileSystemException(QStringLiteral("Cannot create directory"), root, error);
     m_root = root;
     return root;
 }
@@ -302,8 +310,8 @@ QCoro::Task<> TranscriptionFileServiceMacOS::revealFile(QString path)
 {
     if (!QFileInfo::exists(path))
         throw AppException(QStringLiteral("File not found: ") + path);
-    if (!m_opener.reveal(path))
+    QCoro::Task<bool> revealing = m_opener.reveal(path);
+    if (!co_await revealing)
         throw AppException(QStringLiteral("Could not start %1 for %2").arg(m_opener.program(), path));
     AppLogger::info(QStringLiteral("Revealed file: ") + path);
-    co_return;
 }

@@ -1,13 +1,13 @@
 #include "wav_file_writer_macos.h"
 
+#include "shared/utils/private_files.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <exception>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 namespace {
 
@@ -114,18 +114,16 @@ QString WavFileWriterMacOS::_createFile(const QString &directory)
     if (m_file)
         throw StateError(fileAlreadyOpen);
 
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(directory.toStdString()), error);
-    if (error)
-        throw FileSystemException(QStringLiteral("Cannot create directory"), directory,
-                                  QString::fromStdString(error.message()));
+    QString error;
+    if (!PrivateFiles::makeFolder(directory, &error))
+        throw FileSystemException(QStringLiteral("Cannot create directory"), directory, error);
 
     const QString separator = directory.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     const QString path = directory + separator + fileNameAt(m_clock());
     auto file = std::make_unique<QFile>(path);
     // Unbuffered: every frame reaches the system at once, and a failed write
     // leaves nothing behind in the process to be written later out of place.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!PrivateFiles::open(*file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw FileSystemException(QStringLiteral("Cannot open file"), path, file->errorString());
 
     m_file = std::move(file);

@@ -3,6 +3,7 @@
 #include "core/whisper/ffi/whisper_ffi.h"
 #include "core/whisper/whisper_limits.h"
 #include "features/settings/models/settings_state.h"
+#include "shared/utils/log_text.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -17,18 +18,19 @@ struct RunOutcome {
     QString text;
     double confidence = 0.0;
     QString detectedLanguage;
+    QList<TranscriptSegment> segments;
 };
 
 const QString abortedMessage = QStringLiteral("Transcription aborted");
 
 RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<float> samples,
                           std::optional<QString> prompt, std::optional<QString> language, float temperature,
-                          std::shared_ptr<std::atomic<bool>> aborting)
+                          std::shared_ptr<std::atomic<bool>> aborting, RecognitionOptions options)
 {
     RunOutcome outcome;
     try {
         const int status = WhisperFFI::transcribeExtended(context.get(), samples, prompt, language,
-                                                          temperature, aborting.get());
+                                                          temperature, aborting.get(), options);
         if (aborting->load()) {
             outcome.error = WhisperException(abortedMessage).toString();
             return outcome;
@@ -41,6 +43,15 @@ RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<
         }
         outcome.text = WhisperFFI::getTranscribedText(context.get());
         outcome.confidence = outcome.text.isEmpty() ? 0.0 : WhisperFFI::calculateConfidence(context.get());
+        // Untimed runs leave whisper.cpp's segment times meaningless (even
+        // negative): their text then spans the audio they came from.
+        if (options.segmentTimes)
+            outcome.segments = WhisperFFI::getSegments(context.get());
+        else if (!outcome.text.isEmpty())
+            outcome.segments = {TranscriptSegment{
+                std::chrono::milliseconds(0),
+                std::chrono::milliseconds(qint64(samples.size()) * 1000 / WhisperLimits::sampleRate),
+                outcome.text}};
         const int id = WhisperFFI::getLanguageId(context.get());
         if (id >= 0)
             outcome.detectedLanguage = WhisperFFI::getLanguageString(id);
@@ -145,6 +156,15 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
                                                                  std::optional<QString> language,
                                                                  double temperature)
 {
+    return transcribeWithOptions(std::move(audioData), std::move(initialPrompt), std::move(language),
+                                 temperature, RecognitionOptions{});
+}
+
+QCoro::Task<TranscriptionResult>
+WhisperServiceMacOS::transcribeWithOptions(QByteArray audioData, std::optional<QString> initialPrompt,
+                                           std::optional<QString> language, double temperature,
+                                           RecognitionOptions options)
+{
     if (audioData.isEmpty())
         throw WhisperException(QStringLiteral("Audio buffer is empty"));
     if (!m_context)
@@ -175,7 +195,7 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
         const auto sampleCount = static_cast<qint64>(samples.size());
         QFuture<RunOutcome> running =
             QtConcurrent::run(runRecognition, m_context, std::move(samples), initialPrompt, runLanguage,
-                              static_cast<float>(temperature), m_aborting);
+                              static_cast<float>(temperature), m_aborting, options);
         const RunOutcome outcome = co_await running;
         if (outcome.error) {
             failure = *outcome.error;
@@ -183,16 +203,17 @@ QCoro::Task<TranscriptionResult> WhisperServiceMacOS::transcribe(QByteArray audi
             const QString resultLanguage = !outcome.detectedLanguage.isEmpty()
                                                ? outcome.detectedLanguage
                                                : runLanguage.value_or(QStringLiteral("en"));
-            result = TranscriptionResult{outcome.text, outcome.confidence, clock.elapsed(), resultLanguage};
+            result = TranscriptionResult{outcome.text, outcome.confidence, clock.elapsed(), resultLanguage,
+                                         outcome.segments};
             if (result->text.isEmpty()) {
                 m_log.warning(
                     QStringLiteral("Transcription returned empty text. Audio samples: %1, Duration: %2s")
                         .arg(sampleCount)
                         .arg(QString::number(double(sampleCount) / WhisperLimits::sampleRate, 'f', 2)));
             }
-            m_log.info(QStringLiteral("Transcription completed in %1ms: \"%2\"")
+            m_log.info(QStringLiteral("Transcription completed in %1ms: %2")
                            .arg(result->duration)
-                           .arg(result->text));
+                           .arg(LogText::quoted(result->text)));
         }
     } catch (const std::exception &error) {
         failure = *LoggedError(error).text();

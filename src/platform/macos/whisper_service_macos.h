@@ -29,6 +29,11 @@ public:
     QCoro::Task<> unloadModel() override;
     QCoro::Task<TranscriptionResult> transcribe(QByteArray audioData, std::optional<QString> initialPrompt,
                                                 std::optional<QString> language, double temperature) override;
+    QCoro::Task<TranscriptionResult> transcribeWithOptions(QByteArray audioData,
+                                                           std::optional<QString> initialPrompt,
+                                                           std::optional<QString> language,
+                                                           double temperature,
+                                                           RecognitionOptions options) override;
     bool isModelLoaded() const override { return m_context != nullptr; }
     void abortRecognitions() override;
     QCoro::Task<> dispose() override;

@@ -28,7 +28,9 @@ bool WindowManagerMacOS::_isSettingsWindowOpen()
     if (!m_settingsWindowId)
         return false;
     for (const auto &window : m_windows.windows()) {
-        if (window.argument == QLatin1String(settingsArgument))
+        const QString &argument = window.argument;
+        if (argument == QLatin1String(settingsArgument) ||
+            argument.startsWith(QLatin1String(settingsArgument) + QLatin1Char(':')))
             return true;
     }
     m_settingsWindowId.reset();
@@ -40,7 +42,7 @@ QCoro::Task<bool> WindowManagerMacOS::isSettingsWindowOpen()
     co_return _isSettingsWindowOpen();
 }
 
-QCoro::Task<> WindowManagerMacOS::openSettingsWindow()
+QCoro::Task<> WindowManagerMacOS::openSettingsWindow(QString initialPage)
 {
     if (m_settingsWindowId && _isSettingsWindowOpen()) {
         AppLogger::info(QStringLiteral("Settings window already open, bringing it to the front"));
@@ -55,7 +57,10 @@ QCoro::Task<> WindowManagerMacOS::openSettingsWindow()
     // rethrown after the catch block, not inside it.
     std::exception_ptr failure;
     try {
-        QCoro::Task<int> creating = m_windows.createWindow(QString::fromLatin1(settingsArgument));
+        QString argument = QString::fromLatin1(settingsArgument);
+        if (!initialPage.isEmpty())
+            argument += QLatin1Char(':') + initialPage;
+        QCoro::Task<int> creating = m_windows.createWindow(argument);
         const int id = co_await creating;
         m_settingsWindowId = id;
         AppLogger::info(QStringLiteral("Settings window created with id: %1").arg(id));

@@ -19,7 +19,8 @@ public:
     WindowManagerMacOS(MultiWindow &windows, WindowControl *mainWindow);
     ~WindowManagerMacOS() override;
 
-    QCoro::Task<> openSettingsWindow() override;
+    using WindowManagerService::openSettingsWindow;
+    QCoro::Task<> openSettingsWindow(QString initialPage) override;
     QCoro::Task<bool> isSettingsWindowOpen() override;
     QCoro::Task<> focusMainWindow() override;
     void dispose() override;

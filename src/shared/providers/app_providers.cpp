@@ -1,9 +1,11 @@
 #include "app_providers.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/private_files.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 const Provider<std::shared_ptr<QSettings>> sharedPreferencesProvider{
     "sharedPreferencesProvider", [](Ref &) -> std::shared_ptr<QSettings> {
@@ -21,8 +23,14 @@ std::shared_ptr<QSettings> openPreferences()
 {
     // Within one process every QSettings on the same file shares one cache, so
     // both windows see each other's writes; sync() re-reads the file.
-    return std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillet"),
-                                       QStringLiteral("Quillet"));
+    auto preferences = std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                   QStringLiteral("Quillet"), QStringLiteral("Quillet"));
+    // The settings hold the user's dictionary. Qt writes the file anew on
+    // each save but keeps the mode of the one it replaces: start it private.
+    const QString file = preferences->fileName();
+    if (PrivateFiles::makeFolder(QFileInfo(file).path()))
+        PrivateFiles::createFile(file);
+    return preferences;
 }
 
 } // namespace

@@ -23,7 +23,7 @@ const Provider<std::shared_ptr<InterWindowNotifier>> interWindowNotifierProvider
         return std::make_shared<InterWindowNotifierMacOS>(InterWindowNotifierMacOS::messenger());
     }};
 
-bool openSettingsWindow(Registry &registry)
+bool openSettingsWindow(Registry &registry, const QString &initialPage)
 {
     std::shared_ptr<WindowManagerService> windows;
     try {
@@ -34,14 +34,14 @@ bool openSettingsWindow(Registry &registry)
     }
     if (!windows)
         return false;
-    [](std::shared_ptr<WindowManagerService> service) -> QCoro::Task<> {
+    [](std::shared_ptr<WindowManagerService> service, QString page) -> QCoro::Task<> {
         try {
             // Built first: a temporary inside co_await miscompiles with g++ 12.
-            QCoro::Task<> opening = service->openSettingsWindow();
+            QCoro::Task<> opening = service->openSettingsWindow(page);
             co_await opening;
         } catch (const std::exception &error) {
             AppLogger::error(QStringLiteral("Failed to open the settings window"), error);
         }
-    }(std::move(windows));
+    }(std::move(windows), initialPage);
     return true;
 }

@@ -25,6 +25,7 @@ extern const Provider<std::shared_ptr<InterWindowNotifier>> interWindowNotifierP
 class Registry;
 
 // Opens the settings window, or brings it to the front; failures are logged.
+// A new window opens on `initialPage` when one is named ("hotkey", say).
 // False when there is no window service: the caller shows the settings inside
 // its own window instead.
-bool openSettingsWindow(Registry &registry);
+bool openSettingsWindow(Registry &registry, const QString &initialPage = QString());

@@ -86,14 +86,17 @@ public:
 class FileSystemException : public AppException {
 public:
     FileSystemException(QString message, QString path, std::optional<QString> osError = std::nullopt)
-        : AppException(std::move(message) + QStringLiteral(", path = '") + path + QLatin1Char('\''),
-                       std::move(osError))
+        : AppException(message + QStringLiteral(", path = '") + path + QLatin1Char('\''), std::move(osError))
+        , m_operation(std::move(message))
         , m_path(std::move(path))
     {}
 
+    // What was refused, without the path ("Cannot write file").
+    const QString &operation() const { return m_operation; }
     const QString &path() const { return m_path; }
     QString typeName() const override { return QStringLiteral("FileSystemException"); }
 
 private:
+    QString m_operation;
     QString m_path;
 };

@@ -2,12 +2,14 @@
 
 #include "app_exception.h"
 #include "app_paths.h"
+#include "log_text.h"
+#include "private_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -100,18 +102,25 @@ LogLevel AppLogger::thresholdFor(Environment environment)
 void AppLogger::init()
 {
     const QString folder = AppPaths::applicationSupportDirectory() + QStringLiteral("/logs");
-    if (!QDir().mkpath(folder))
-        throw AppException(QStringLiteral("Could not create log folder: ") + folder);
+    // Folders open to others are reported once the file can take the warning.
+    QStringList exposed;
+    QString folderError;
+    if (!PrivateFiles::makeFolderQuietly(folder, exposed, &folderError))
+        throw AppException(QStringLiteral("Could not create log folder: ") + folderError);
     const QString path = folder + QStringLiteral("/quillet.log");
 
-    QMutexLocker lock(&loggerMutex());
-    s_logFilePath = path;
-    _rotateLogFileIfNeeded(path);
+    {
+        QMutexLocker lock(&loggerMutex());
+        s_logFilePath = path;
+        _rotateLogFileIfNeeded(path);
 
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        throw AppException(QStringLiteral("Could not open log file %1: %2").arg(path, file->errorString()));
-    s_logger = Logger{thresholdFor(AppConfig::instance().environment()), std::move(file)};
+        auto file = std::make_unique<QFile>(path);
+        if (!PrivateFiles::open(*file, QIODevice::WriteOnly | QIODevice::Append))
+            throw AppException(
+                QStringLiteral("Could not open log file %1: %2").arg(path, file->errorString()));
+        s_logger = Logger{thresholdFor(AppConfig::instance().environment()), std::move(file)};
+    }
+    PrivateFiles::reportExposedFolders(exposed);
 }
 
 void AppLogger::_rotateLogFileIfNeeded(const QString &path)
@@ -189,6 +198,47 @@ void AppLogger::error(const QString &message, const LoggedError &error, const QS
 void AppLogger::fatal(const QString &message, const LoggedError &error, const QString &stackTrace)
 {
     log(LogLevel::fatal, message, error, stackTrace);
+}
+
+// LogText lives here: it reads the threshold the logger was made with.
+namespace {
+
+std::optional<QString> userTextShown(const QString &text)
+{
+    LogLevel threshold;
+    {
+        QMutexLocker lock(&loggerMutex());
+        threshold =
+            s_logger ? s_logger->threshold : AppLogger::thresholdFor(AppConfig::instance().environment());
+    }
+    if (threshold > LogLevel::debug)
+        return std::nullopt;
+    // Never half of a surrogate pair.
+    qsizetype shown = std::min<qsizetype>(text.size(), LogText::shownCharacters);
+    if (shown < text.size() && text.at(shown - 1).isHighSurrogate())
+        --shown;
+    return text.left(shown);
+}
+
+QString characterCount(const QString &text)
+{
+    return QStringLiteral("(%1 characters)").arg(text.size());
+}
+
+} // namespace
+
+QString LogText::shown(const QString &text)
+{
+    return userTextShown(text).value_or(characterCount(text));
+}
+
+QString LogText::quoted(const QString &text)
+{
+    const std::optional<QString> shown = userTextShown(text);
+    if (!shown)
+        return characterCount(text);
+    return QLatin1Char('"') + *shown +
+           (shown->size() < text.size() ? QStringLiteral("…\"") : QStringLiteral("\""));
 }
 
 std::optional<QString> AppLogger::logFilePath()

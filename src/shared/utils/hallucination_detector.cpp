@@ -1,5 +1,7 @@
 #include "hallucination_detector.h"
 
+#include "subtitle_credits.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -92,6 +94,13 @@ RetryAnalysis HallucinationDetector::analyzeForRetry(qint64 audioDurationMs, con
     if (repetitionRatio(text) > m_config.repetitionRatioThreshold) {
         reasons.append(QStringLiteral("repetition"));
         cleaned.replace(repeatedRunPattern(), QStringLiteral("\\1"));
+        critical = true;
+    }
+
+    // A subtitle credit on its own is an invention on silence or noise: no speech.
+    if (SubtitleCredits::isWholeText(cleaned)) {
+        reasons.append(QStringLiteral("subtitle_credit"));
+        cleaned.clear();
         critical = true;
     }
 

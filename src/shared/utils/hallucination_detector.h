@@ -5,8 +5,9 @@
 #include <QtGlobal>
 
 // Recognition results sometimes come back hallucinated: bracketed sound
-// descriptions instead of speech, a phrase looped over and over, or next to
-// nothing for a long recording. The detector recognises these, cleans what it
+// descriptions instead of speech, a phrase looped over and over, a subtitle
+// credit ("Thanks for watching!") on silence, or next to nothing for a long
+// recording. The detector recognises these, cleans what it
 // can, and tells the retry loop whether another attempt is worthwhile.
 
 // Thresholds of the detector. Treated as immutable; the application only ever
@@ -25,8 +26,8 @@ struct RetryAnalysis {
     bool shouldRetry = false;
     // The text cannot be used as it stands; every reason except "short_output".
     bool hasCriticalIssue = false;
-    // In the order found: "bracketed_sound", "repetition", "short_output",
-    // "empty_with_speech".
+    // In the order found: "bracketed_sound", "repetition", "subtitle_credit",
+    // "short_output", "empty_with_speech".
     QStringList reasons;
     // Bracketed sounds and repeated runs removed, trimmed.
     QString cleanedText;

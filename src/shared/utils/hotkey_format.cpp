@@ -20,10 +20,15 @@ constexpr int functionKeyCount = 12;
 
 // Display covers a few parts the grammar does not accept ("fn", "esc", ...)
 // because the capture control shows them while a combination is being held.
-constexpr std::pair<const char *, const char *> displaySymbols[] = {
-    {"cmd", "⌘"}, {"command", "⌘"}, {"ctrl", "⌃"},   {"control", "⌃"},   {"alt", "⌥"},       {"option", "⌥"},
-    {"opt", "⌥"}, {"shift", "⇧"},   {"fn", "fn"},    {"space", "Space"}, {"enter", "↩"},     {"return", "↩"},
-    {"tab", "⇥"}, {"esc", "⎋"},     {"escape", "⎋"}, {"delete", "⌫"},    {"backspace", "⌫"},
+// The names are the ones Linux desktops print in their own shortcut settings;
+// "cmd" is the Super key there.
+constexpr std::pair<const char *, const char *> displayNames[] = {
+    {"cmd", "Super"},    {"command", "Super"},    {"super", "Super"},
+    {"ctrl", "Ctrl"},    {"control", "Ctrl"},     {"alt", "Alt"},
+    {"option", "Alt"},   {"opt", "Alt"},          {"shift", "Shift"},
+    {"fn", "Fn"},        {"space", "Space"},      {"enter", "Enter"},
+    {"return", "Enter"}, {"tab", "Tab"},          {"esc", "Esc"},
+    {"escape", "Esc"},   {"delete", "Backspace"}, {"backspace", "Backspace"},
 };
 
 const QSet<QString> &modifiers()
@@ -89,19 +94,19 @@ bool isValid(const QString &hotkey)
 
 QString formatHotkeyForDisplay(const QString &hotkey)
 {
-    static const QHash<QString, QString> symbols = [] {
+    static const QHash<QString, QString> names = [] {
         QHash<QString, QString> result;
-        for (const auto &[part, symbol] : displaySymbols)
-            result.insert(QString::fromLatin1(part), QString::fromUtf8(symbol));
+        for (const auto &[part, name] : displayNames)
+            result.insert(QString::fromLatin1(part), QString::fromLatin1(name));
         return result;
     }();
 
     QStringList shown;
     for (const QString &rawPart : hotkey.toLower().split(QLatin1Char('+'))) {
         const QString part = rawPart.trimmed();
-        shown.append(symbols.value(part, part.toUpper()));
+        shown.append(names.value(part, part.toUpper()));
     }
-    return shown.join(QLatin1Char(' '));
+    return shown.join(QLatin1Char('+'));
 }
 
 } // namespace HotkeyFormat

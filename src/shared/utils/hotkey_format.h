@@ -23,8 +23,9 @@ std::optional<QString> validationError(const QString &hotkey);
 
 bool isValid(const QString &hotkey);
 
-// Symbols for modifiers and named keys, other parts upper-cased, separated by
-// spaces: "option+space" -> "⌥ Space", "cmd+shift+d" -> "⌘ ⇧ D".
+// The names Linux desktops show for modifiers and named keys, other parts
+// upper-cased, joined by "+": "option+space" -> "Alt+Space",
+// "cmd+shift+d" -> "Super+Shift+D". The stored form is not changed.
 QString formatHotkeyForDisplay(const QString &hotkey);
 
 } // namespace HotkeyFormat

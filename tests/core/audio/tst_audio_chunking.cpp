@@ -266,15 +266,96 @@ void TestAudioChunking::overlapRemoval_data()
     QTest::newRow("words of punctuation only are equal") << "he paused -- then"
                                                          << "... then left"
                                                          << "he paused -- then left";
-    QTest::newRow("accented letters are dropped before comparing") << "a naïve plan"
-                                                                   << "nave plan works"
-                                                                   << "a naïve plan works";
+    QTest::newRow("accented letters count when comparing") << "a naïve plan"
+                                                           << "nave plan works"
+                                                           << "a naïve plan nave plan works";
+    QTest::newRow("accented words case-folded") << "a naïve plan"
+                                                << "Naïve Plan works"
+                                                << "a naïve plan works";
     QTest::newRow("later text wholly repeated") << "one two three"
                                                 << "two three"
                                                 << "one two three";
     QTest::newRow("no shared words") << "good morning"
                                      << "see you later"
                                      << "good morning see you later";
+
+    // Every script: nothing is lost, and a repeat appears once.
+    QTest::newRow("Russian, nothing shared") << "привет мир"
+                                             << "как дела"
+                                             << "привет мир как дела";
+    QTest::newRow("Russian, repeated words") << "мы встретимся завтра в десять"
+                                             << "завтра в десять утра"
+                                             << "мы встретимся завтра в десять утра";
+    QTest::newRow("Russian, case and punctuation ignored") << "Он сказал: Привет, Мир."
+                                                           << "мир и всё"
+                                                           << "Он сказал: Привет, Мир. и всё";
+    QTest::newRow("Russian, near overlap") << "встреча начнётся ровно в полдень"
+                                           << "ну ровно в полдень в среду"
+                                           << "встреча начнётся ровно в полдень в среду";
+    QTest::newRow("Greek, nothing shared") << "καλημέρα κόσμε"
+                                           << "τι κάνεις"
+                                           << "καλημέρα κόσμε τι κάνεις";
+    QTest::newRow("Greek, capitals and final sigma") << "ο δρόμος της ζωής"
+                                                     << "ΤΗΣ ΖΩΉΣ και της αγάπης"
+                                                     << "ο δρόμος της ζωής και της αγάπης";
+    QTest::newRow("Arabic, nothing shared") << "مرحبا بالعالم"
+                                            << "كيف حالك"
+                                            << "مرحبا بالعالم كيف حالك";
+    QTest::newRow("Arabic, repeated words") << "ذهبنا إلى السوق اليوم"
+                                            << "السوق اليوم واشترينا الخبز"
+                                            << "ذهبنا إلى السوق اليوم واشترينا الخبز";
+    QTest::newRow("Hebrew, nothing shared") << "שלום עולם"
+                                            << "מה שלומך"
+                                            << "שלום עולם מה שלומך";
+    QTest::newRow("Hindi, repeated words") << "मैं घर जा रहा हूँ"
+                                           << "जा रहा हूँ और फिर"
+                                           << "मैं घर जा रहा हूँ और फिर";
+    // The vowel signs are what tells these words apart.
+    QTest::newRow("Hindi, words differing in a vowel sign") << "उसने कहा कि"
+                                                            << "का मतलब है"
+                                                            << "उसने कहा कि का मतलब है";
+    QTest::newRow("Portuguese, accent-only words are words") << "eu vou à"
+                                                             << "é isso mesmo"
+                                                             << "eu vou à é isso mesmo";
+    QTest::newRow("Portuguese, accented overlap") << "comi café com pão"
+                                                  << "café com pão e manteiga"
+                                                  << "comi café com pão e manteiga";
+    QTest::newRow("Portuguese, accents tell words apart") << "ele está lá"
+                                                          << "la em casa"
+                                                          << "ele está lá la em casa";
+    QTest::newRow("Chinese, nothing shared") << "今天天气很好"
+                                             << "我们去公园吧"
+                                             << "今天天气很好我们去公园吧";
+    QTest::newRow("Chinese, repeated characters") << "今天天气很好，我们去公园吧。"
+                                                  << "我们去公园吧。然后去吃饭。"
+                                                  << "今天天气很好，我们去公园吧。然后去吃饭。";
+    QTest::newRow("Chinese, cut mid-sentence keeps its full stop") << "我们去公园"
+                                                                   << "去公园。然后去吃饭"
+                                                                   << "我们去公园。然后去吃饭";
+    QTest::newRow("Chinese, near overlap") << "我们明天早上九点开会"
+                                           << "嗯九点开会讨论预算"
+                                           << "我们明天早上九点开会讨论预算";
+    QTest::newRow("Chinese, one shared character is no repeat") << "这是我的"
+                                                                << "的确如此"
+                                                                << "这是我的的确如此";
+    QTest::newRow("Chinese with spaces between chunks") << "我们 去公园"
+                                                        << "去公园 然后吃饭"
+                                                        << "我们 去公园 然后吃饭";
+    QTest::newRow("Japanese, nothing shared") << "こんにちは"
+                                              << "さようなら"
+                                              << "こんにちはさようなら";
+    QTest::newRow("Japanese, repeated characters") << "今日はいい天気ですね"
+                                                   << "天気ですね。散歩に行きましょう"
+                                                   << "今日はいい天気ですね。散歩に行きましょう";
+    QTest::newRow("Japanese, katakana and a Latin word") << "私はiPhoneのアプリを"
+                                                         << "iPhoneのアプリを使っています"
+                                                         << "私はiPhoneのアプリを使っています";
+    QTest::newRow("Thai, repeated characters") << "ผมไปตลาดเมื่อวานนี้"
+                                               << "เมื่อวานนี้ซื้อผลไม้"
+                                               << "ผมไปตลาดเมื่อวานนี้ซื้อผลไม้";
+    QTest::newRow("Latin word after Chinese keeps its space") << "我们用"
+                                                              << "Docker 部署"
+                                                              << "我们用 Docker 部署";
 }
 
 void TestAudioChunking::overlapRemoval()
@@ -313,6 +394,20 @@ void TestAudioChunking::mergeChunks_data()
     QTest::newRow("white space normalised")
         << Chunks{chunk(0, QStringLiteral(" one\ttwo ")), chunk(1, QStringLiteral("two \n three  four"))}
         << "one two three four";
+    // A long file in these languages keeps every chunk.
+    QTest::newRow("Russian file") << Chunks{chunk(0, QStringLiteral(
+                                                         "Сегодня мы обсудим бюджет на следующий год")),
+                                            chunk(1, QStringLiteral("на следующий год и планы отдела")),
+                                            chunk(2, QStringLiteral("планы отдела на весну"))}
+                                  << "Сегодня мы обсудим бюджет на следующий год и планы отдела на весну";
+    QTest::newRow("Chinese file") << Chunks{chunk(0, QStringLiteral("今天我们讨论明年的预算")),
+                                            chunk(1, QStringLiteral("明年的预算和部门的计划")),
+                                            chunk(2, QStringLiteral("部门的计划以及春季安排"))}
+                                  << "今天我们讨论明年的预算和部门的计划以及春季安排";
+    QTest::newRow("Greek file with a failed chunk")
+        << Chunks{chunk(0, QStringLiteral("καλημέρα σε όλους")), chunk(1, QString()),
+                  chunk(2, QStringLiteral("σήμερα μιλάμε"))}
+        << "καλημέρα σε όλους σήμερα μιλάμε";
 }
 
 void TestAudioChunking::mergeChunks()
@@ -339,6 +434,16 @@ void TestAudioChunking::merge_data()
     QTest::newRow("joined and normalised") << "it  was\tlate and"
                                            << "late and  dark"
                                            << "it was late and dark";
+    // The live path merges the text so far with each new chunk.
+    QTest::newRow("live Russian") << "первая часть длинного текста"
+                                  << "длинного текста вторая часть"
+                                  << "первая часть длинного текста вторая часть";
+    QTest::newRow("live Japanese") << "会議は十時に始まります。"
+                                   << "十時に始まります。資料を準備してください。"
+                                   << "会議は十時に始まります。資料を準備してください。";
+    QTest::newRow("live Arabic, nothing shared") << "السلام عليكم"
+                                                 << "كيف الحال"
+                                                 << "السلام عليكم كيف الحال";
 }
 
 void TestAudioChunking::merge()

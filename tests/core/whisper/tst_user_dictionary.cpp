@@ -55,6 +55,8 @@ private slots:
     void termsAreNamedInAnyLetterCase();
     void storedValueThatDoesNotRead_data();
     void storedValueThatDoesNotRead();
+    void anEarlierBackupIsNeverOverwritten();
+    void aBackupThatCannotBeWrittenStopsTheSave();
     void failedWriteKeepsTheChangeInMemory();
 
     void importAddsOnlyNewTerms();
@@ -323,18 +325,49 @@ void TestUserDictionary::termsAreNamedInAnyLetterCase()
 void TestUserDictionary::storedValueThatDoesNotRead_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("logged");
-    QTest::newRow("empty text") << "" << false;
-    QTest::newRow("not JSON") << "{not json" << true;
-    QTest::newRow("an object") << R"({"term":"API"})" << true;
-    QTest::newRow("a bad element") << R"([{"term":"API","createdAt":"2024-01-15T10:30:00.000"},{"term":"X"}])"
-                                   << true;
+    QTest::addColumn<bool>("failed");         // the load as a whole failed (error logged)
+    QTest::addColumn<QStringList>("kept");    // the terms that still read
+    QTest::addColumn<QStringList>("skipped"); // the entries named in warnings
+    QTest::addColumn<bool>("backedUp");       // the raw value kept before the first save
+
+    const auto good = [](const char *term) {
+        return QStringLiteral(R"({"term":"%1","createdAt":"2024-01-15T10:30:00.000"})")
+            .arg(QString::fromUtf8(term));
+    };
+    const auto list = [](const QStringList &elements) { return "[" + elements.join(",") + "]"; };
+
+    QTest::newRow("empty text") << "" << false << QStringList() << QStringList() << false;
+    QTest::newRow("not JSON") << "{not json" << true << QStringList() << QStringList() << true;
+    QTest::newRow("an object") << R"({"term":"API"})" << true << QStringList() << QStringList() << true;
+    QTest::newRow("no createdAt") << list({good("API"), R"({"term":"X"})"}) << false << QStringList{"API"}
+                                  << QStringList{"Entry 2 of 2"} << true;
+    QTest::newRow("a date that does not parse")
+        << list({good("Docker"), R"({"term":"Later","createdAt":"soon"})", good("Figma")}) << false
+        << QStringList{"Docker", "Figma"} << QStringList{"Entry 2 of 3"} << true;
+    QTest::newRow("a term that is a number")
+        << list({R"({"term":5,"createdAt":"2024-01-15T10:30:00.000"})", good("Kubernetes")}) << false
+        << QStringList{"Kubernetes"} << QStringList{"Entry 1 of 2"} << true;
+    QTest::newRow("an element that is not an object")
+        << list({good("Docker"), R"("Figma")", good("HIPAA")}) << false << QStringList{"Docker", "HIPAA"}
+        << QStringList{"Entry 2 of 3"} << true;
+    QTest::newRow("several unreadable ones")
+        << list({"null", good("Docker"), R"({"term":"A","isEnabled":"yes","createdAt":"2024-01-15"})",
+                 good("Caf\u00e9"), "[1,2]"})
+        << false << QStringList{"Docker", "Caf\u00e9"}
+        << QStringList{"Entry 1 of 5", "Entry 3 of 5", "Entry 5 of 5"} << true;
+    QTest::newRow("none readable") << list({"1", R"({"term":null})"}) << false << QStringList()
+                                   << QStringList{"Entry 1 of 2", "Entry 2 of 2"} << true;
+    QTest::newRow("all readable") << list({good("Docker")}) << false << QStringList{"Docker"} << QStringList()
+                                  << false;
 }
 
 void TestUserDictionary::storedValueThatDoesNotRead()
 {
     QFETCH(QString, stored);
-    QFETCH(bool, logged);
+    QFETCH(bool, failed);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, skipped);
+    QFETCH(bool, backedUp);
     LogCapture log;
     store(stored);
     UserDictionary dictionary(openStore());
@@ -342,11 +375,74 @@ void TestUserDictionary::storedValueThatDoesNotRead()
     awaitTask(dictionary.load());
 
     QVERIFY(dictionary.isLoaded());
-    QVERIFY(dictionary.entries().isEmpty());
-    QCOMPARE(log.contains(QStringLiteral("Failed to load user dictionary"), LogLevel::error), logged);
-    // The next save replaces what did not read.
-    awaitTask(dictionary.addTerm(QStringLiteral("Docker")));
-    QCOMPARE(terms(DictionaryJson::decode(storedText())), QStringList({"Docker"}));
+    QCOMPARE(terms(dictionary.entries()), kept);
+    QCOMPARE(log.contains(QStringLiteral("Failed to load user dictionary"), LogLevel::error), failed);
+    const QString warning = QStringLiteral("Skipped unreadable user dictionary entry: ");
+    QCOMPARE(log.count(warning), skipped.size());
+    for (const QString &name : skipped)
+        QVERIFY2(log.contains(warning + name, LogLevel::warning), qPrintable(name));
+    // Loading alone writes nothing.
+    QVERIFY(!openStore()->contains(QLatin1String(UserDictionary::backupKey)));
+    QCOMPARE(storedText(), stored);
+
+    // The next save keeps the readable terms and, first, what was stored.
+    awaitTask(dictionary.addTerm(QStringLiteral("New")));
+    QCOMPARE(terms(DictionaryJson::decode(storedText())), kept + QStringList{"New"});
+    const auto preferences = openStore();
+    QCOMPARE(preferences->contains(QLatin1String(UserDictionary::backupKey)), backedUp);
+    if (backedUp)
+        QCOMPARE(preferences->value(QLatin1String(UserDictionary::backupKey)).toString(), stored);
+    // Kept once: later saves leave the backup alone.
+    awaitTask(dictionary.addTerm(QStringLiteral("Newer")));
+    QCOMPARE(openStore()->allKeys().size(), backedUp ? 2 : 1);
+}
+
+void TestUserDictionary::anEarlierBackupIsNeverOverwritten()
+{
+    LogCapture log;
+    const QString first = QStringLiteral(R"([{"term":"Old"},"x"])");
+    const QString second = QStringLiteral("{broken");
+    store(first);
+    {
+        UserDictionary dictionary(openStore());
+        awaitTask(dictionary.addTerm(QStringLiteral("A")));
+    }
+    store(second);
+    {
+        UserDictionary dictionary(openStore());
+        awaitTask(dictionary.addTerm(QStringLiteral("B")));
+        // The same value met again is kept once, not under a third key.
+        store(second);
+        awaitTask(dictionary.reload());
+        awaitTask(dictionary.addTerm(QStringLiteral("C")));
+    }
+    const auto preferences = openStore();
+    const QString key = QString::fromLatin1(UserDictionary::backupKey);
+    QCOMPARE(preferences->value(key).toString(), first);
+    QCOMPARE(preferences->value(key + QStringLiteral("_2")).toString(), second);
+    QVERIFY(!preferences->contains(key + QStringLiteral("_3")));
+    QCOMPARE(terms(DictionaryJson::decode(storedText())), QStringList({"C"}));
+    QVERIFY(log.contains(QStringLiteral("Kept the stored user dictionary"), LogLevel::warning));
+}
+
+void TestUserDictionary::aBackupThatCannotBeWrittenStopsTheSave()
+{
+    LogCapture log;
+    store(QStringLiteral(R"([{"term":"Docker","createdAt":"2024-01-15"},7])"));
+    UserDictionary dictionary(openStore());
+    awaitTask(dictionary.load());
+    // A folder where the store's file was: nothing can be written.
+    const QString file = m_dir->filePath(QStringLiteral("prefs.ini"));
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkdir(file));
+
+    awaitTask(dictionary.addTerm(QStringLiteral("New")));
+
+    // The save stopped at the backup, before the list would replace it.
+    QVERIFY(log.contains(QStringLiteral("Failed to save user dictionary"), LogLevel::error));
+    QVERIFY(log.contains(QStringLiteral("did not take the backup"), LogLevel::error));
+    QVERIFY(!log.contains(QStringLiteral("did not take the write")));
+    QCOMPARE(terms(dictionary.entries()), QStringList({"Docker", "New"}));
 }
 
 void TestUserDictionary::failedWriteKeepsTheChangeInMemory()

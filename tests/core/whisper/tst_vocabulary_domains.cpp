@@ -65,6 +65,7 @@ private slots:
     void corrections_data();
     void corrections();
     void correctionsLogOnlyWhenSomethingChanged();
+    void writtenFormsStayAsTheyAre();
 
     void initialPrompt_data();
     void initialPrompt();
@@ -162,9 +163,9 @@ void TestVocabularyDomains::corrections_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("applied");
-    QTest::newRow("software, also inside a longer word") << "software"
-                                                         << "I pushed the jay son file"
-                                                         << "I pushed the JSON file" << 2;
+    QTest::newRow("software, not inside a longer word") << "software"
+                                                        << "I pushed the jay son file"
+                                                        << "I pushed the JSON file" << 1;
     QTest::newRow("medical spelled-out acronyms") << "medical"
                                                   << "the patient had an E K G and a C T scan"
                                                   << "the patient had an EKG and a CT scan" << 2;
@@ -180,12 +181,67 @@ void TestVocabularyDomains::corrections_data()
     QTest::newRow("earlier pair wins: medical") << "medical"
                                                 << "key mo therapy"
                                                 << "chemo therapy" << 1;
-    QTest::newRow("no word boundaries: decade") << "engineering"
-                                                << "decade"
-                                                << "deCADe" << 1;
-    QTest::newRow("no word boundaries: ohms") << "engineering"
-                                              << "ohms"
-                                              << "ohmss" << 1;
+    // Whole words only, and no pair rewrites its own result.
+    QTest::newRow("decade") << "engineering"
+                            << "a decade ago"
+                            << "a decade ago" << 0;
+    QTest::newRow("ohms") << "engineering"
+                          << "ten ohms"
+                          << "ten ohms" << 0;
+    QTest::newRow("ohm alone") << "engineering"
+                               << "a 5 ohm resistor"
+                               << "a 5 ohms resistor" << 1;
+    QTest::newRow("kilowatt keeps its watt") << "engineering"
+                                             << "one kill oh watt"
+                                             << "one kilowatt" << 1;
+    QTest::newRow("review") << "software"
+                            << "a code review"
+                            << "a code review" << 0;
+    QTest::newRow("interesting") << "software"
+                                 << "an interesting idea"
+                                 << "an interesting idea" << 0;
+    QTest::newRow("digital") << "software"
+                             << "digital signatures"
+                             << "digital signatures" << 0;
+    QTest::newRow("translate it later") << "manufacturing"
+                                        << "translate it later"
+                                        << "translate it later" << 0;
+    QTest::newRow("late alone") << "manufacturing"
+                                << "set up the late"
+                                << "set up the lathe" << 1;
+    QTest::newRow("certain") << "legal"
+                             << "I am certain"
+                             << "I am certain" << 0;
+    QTest::newRow("curiae written once") << "legal"
+                                         << "an amicus cure ee eye brief"
+                                         << "an amicus curiae brief" << 1;
+    QTest::newRow("curiae already there") << "legal"
+                                          << "Amicus curiae briefs and an amicus"
+                                          << "Amicus curiae briefs and an amicus curiae" << 1;
+    QTest::newRow("every occurrence, counted once") << "engineering"
+                                                    << "cad and cad files"
+                                                    << "CAD and CAD files" << 1;
+    QTest::newRow("already right is no change") << "engineering"
+                                                << "the CAD drawing"
+                                                << "the CAD drawing" << 0;
+    QTest::newRow("a lower-case form does not lower the case") << "software"
+                                                               << "Push the branch"
+                                                               << "Push the branch" << 0;
+    QTest::newRow("multi-word form in any case and spacing") << "software"
+                                                             << "the JAY  son\nfile"
+                                                             << "the JSON\nfile" << 1;
+    QTest::newRow("an accented letter continues the word") << "engineering"
+                                                           << "el cadáver"
+                                                           << "el cadáver" << 0;
+    QTest::newRow("Cyrillic around a Latin word") << "engineering"
+                                                  << "открой cad файл"
+                                                  << "открой CAD файл" << 1;
+    QTest::newRow("Cyrillic letters continue a word") << "engineering"
+                                                      << "cadы"
+                                                      << "cadы" << 0;
+    QTest::newRow("Chinese around a Latin word") << "engineering"
+                                                 << "我用cad画图"
+                                                 << "我用CAD画图" << 1;
     QTest::newRow("slash in a heard form") << "software"
                                            << "Set up C I / C D with docker"
                                            << "Set up CI/CD with Docker" << 2;
@@ -198,15 +254,18 @@ void TestVocabularyDomains::corrections_data()
     QTest::newRow("point only literally") << "fixture"
                                           << "eggs and e.g. this"
                                           << "eggs and for example this" << 1;
-    QTest::newRow("any case, inside a word") << "fixture"
-                                             << "SEE.G.X"
-                                             << "SEfor exampleX" << 1;
+    QTest::newRow("not inside a word") << "fixture"
+                                       << "SEE.G.X"
+                                       << "SEE.G.X" << 0;
+    QTest::newRow("any case") << "fixture"
+                              << "E.G. this"
+                              << "for example this" << 1;
     QTest::newRow("plus literally, replacement as it stands") << "fixture"
                                                               << "aab a+b"
                                                               << "aab $1 \\1" << 1;
     QTest::newRow("later pair sees earlier output") << "fixture"
                                                     << "Foo food"
-                                                    << "baz bazd" << 2;
+                                                    << "baz food" << 2;
 }
 
 void TestVocabularyDomains::corrections()
@@ -222,6 +281,11 @@ void TestVocabularyDomains::corrections()
     const QString line = QStringLiteral("Applied %1 domain corrections for %2").arg(applied).arg(domain);
     QCOMPARE(log.contains(line, LogLevel::info), applied > 0);
     QCOMPARE(log.contains(QStringLiteral("domain corrections for")), applied > 0);
+
+    // Corrected text stays as it is when corrected again.
+    log.clear();
+    QCOMPARE(DomainCorrections::apply(expected, domain), expected);
+    QVERIFY(!log.contains(QStringLiteral("domain corrections for")));
 }
 
 void TestVocabularyDomains::correctionsLogOnlyWhenSomethingChanged()
@@ -231,6 +295,22 @@ void TestVocabularyDomains::correctionsLogOnlyWhenSomethingChanged()
              QStringLiteral("nothing to fix here"));
     QCOMPARE(DomainCorrections::apply(QString(), QStringLiteral("software")), QString());
     QVERIFY(!log.contains(QStringLiteral("domain corrections")));
+}
+
+// Every written form of every built-in table, said in a sentence, comes out
+// as it went in: no pair rewrites a correct word, its own result included.
+void TestVocabularyDomains::writtenFormsStayAsTheyAre()
+{
+    for (const auto &domain : DomainRegistry::providers()) {
+        if (domain->domainId() == QLatin1String("fixture"))
+            continue; // its chain rewrites on purpose
+        for (const auto &[heard, written] : domain->commonCorrections()) {
+            const QString text = QStringLiteral("We wrote %1 today.").arg(written);
+            const QString result = DomainCorrections::apply(text, domain->domainId());
+            QVERIFY2(result == text, qPrintable(QStringLiteral("%1: \"%2\" -> \"%3\" gives: %4")
+                                                    .arg(domain->domainId(), heard, written, result)));
+        }
+    }
 }
 
 void TestVocabularyDomains::initialPrompt_data()

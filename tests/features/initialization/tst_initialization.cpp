@@ -9,6 +9,7 @@
 #include "shared/providers/app_providers.h"
 #include "shared/utils/async_delay.h"
 #include "support/await_task.h"
+#include "support/file_fixtures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -142,6 +143,8 @@ private slots:
     void replacedNotifierStopsQuietly();
     void modelSwitchFromTheSettingsWindow();
     void orphanCleanupRunsFirst();
+    void startUpRepairsCutOffRecordingsInTheMainWindowOnly_data();
+    void startUpRepairsCutOffRecordingsInTheMainWindowOnly();
     void textForms();
 };
 
@@ -328,6 +331,46 @@ void TestInitialization::orphanCleanupRunsFirst()
     order.append(models->calls);
     QCOMPARE(order.first(), QStringLiteral("orphans removed"));
     QCOMPARE(notifier->state().status, InitializationStatus::ready);
+}
+
+void TestInitialization::startUpRepairsCutOffRecordingsInTheMainWindowOnly_data()
+{
+    QTest::addColumn<bool>("secondaryWindow");
+    QTest::addRow("main window") << false;
+    QTest::addRow("settings window") << true;
+}
+
+void TestInitialization::startUpRepairsCutOffRecordingsInTheMainWindowOnly()
+{
+    QFETCH(bool, secondaryWindow);
+    // Recordings a crash cut off, as they lie on disk at the next start.
+    TemporaryHome home;
+    const QString withAudio = home.recordings() + QStringLiteral("/recording_1.wav");
+    const QString empty = home.recordings() + QStringLiteral("/recording_2.wav");
+    const QString intact = home.recordings() + QStringLiteral("/recording_3.wav");
+    const QByteArray cutOff = wavBytes(64000, true);
+    writeFile(withAudio, cutOff);
+    writeFile(empty, wavBytes(0, true));
+    writeFile(intact, wavBytes(3200));
+
+    Fixture fixture(secondaryWindow);
+    if (secondaryWindow)
+        awaitTask(fixture.notifier()->initialize()); // never starts by itself there
+    QTRY_COMPARE(fixture.state().status, InitializationStatus::ready);
+
+    QCOMPARE(readBytes(intact), wavBytes(3200));
+    if (secondaryWindow) {
+        QCOMPARE(readBytes(withAudio), cutOff);
+        QVERIFY(QFileInfo::exists(empty));
+        return;
+    }
+    // The audio is kept, with the sizes its length gives; the empty file goes.
+    const QByteArray repaired = readBytes(withAudio);
+    QCOMPARE(repaired.size(), cutOff.size());
+    QCOMPARE(qFromLittleEndian<quint32>(repaired.constData() + 4), quint32(36 + 64000));
+    QCOMPARE(qFromLittleEndian<quint32>(repaired.constData() + 40), quint32(64000));
+    QCOMPARE(repaired.mid(44), cutOff.mid(44));
+    QVERIFY(!QFileInfo::exists(empty));
 }
 
 void TestInitialization::textForms()

@@ -56,6 +56,7 @@ private slots:
     void initTestCase();
     void downloadsVerifiesAndLoads();
     void corruptFileShowsTheErrorAndRetryRecovers();
+    void longErrorScrollsAndRetryStaysInSight();
 
 private:
     void startApplication();
@@ -148,6 +149,12 @@ void TestInitializationScreens::corruptFileShowsTheErrorAndRetryRecovers()
              QStringLiteral(
                  "Failed to initialize: Exception: Model verification failed - integrity check failed"));
     window->grabWindow().save(artifactPath(QStringLiteral("initialization-error.png")));
+    // A message that fits is shown whole, without scrolling.
+    QQuickItem *box = item(window, "initializationErrorScroll");
+    QVERIFY(box);
+    const qreal textHeight = message->property("contentHeight").toReal();
+    QVERIFY2(textHeight > 0 && textHeight <= box->height(),
+             qPrintable(QStringLiteral("message %1, box %2").arg(textHeight).arg(box->height())));
     QCOMPARE(m_server->requests().size(), requestsBefore); // nothing downloaded yet
 
     QQuickItem *retry = item(window, "retryButton");
@@ -161,6 +168,51 @@ void TestInitializationScreens::corruptFileShowsTheErrorAndRetryRecovers()
     QVERIFY(m_server->requests().size() > requestsBefore);
     QVERIFY(m_server->requests().last().range.isEmpty());
     QVERIFY(item(window, "homePage")->isVisible());
+}
+
+void TestInitializationScreens::longErrorScrollsAndRetryStaysInSight()
+{
+    // A failed download explains itself at length: more than the collapsed
+    // window has room for.
+    QFile::remove(m_modelsFolder + QStringLiteral("/ggml-base.bin"));
+    m_server->script({}, {ModelRepositoryServer::Mode::internalError});
+    startApplication();
+    QQuickWindow *window = mainWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Error"), 30000);
+    QCOMPARE(window->height(), 165);
+    QQuickItem *message = item(window, "initializationError");
+    QQuickItem *box = item(window, "initializationErrorScroll");
+    QQuickItem *retry = item(window, "retryButton");
+    QVERIFY(message && box && retry);
+    QVERIFY(message->property("text").toString().startsWith(
+        QStringLiteral("Failed to initialize: Exception: Failed to download model after 3 attempts.")));
+    QTest::qWait(100); // one frame for the layout
+    window->grabWindow().save(artifactPath(QStringLiteral("initialization-error-long.png")));
+
+    const QRectF visible(0, 0, window->width(), window->height());
+    const QRectF retryArea = retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height()));
+    const QRectF boxArea = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    QVERIFY2(visible.contains(retryArea),
+             qPrintable(QStringLiteral("Retry at y %1 to %2 in a %3-pixel window")
+                            .arg(retryArea.top())
+                            .arg(retryArea.bottom())
+                            .arg(visible.height())));
+    QVERIFY(visible.contains(boxArea));
+    QVERIFY(boxArea.bottom() <= retryArea.top());
+    // The message is longer than its box: it scrolls there, Retry does not move.
+    const qreal textHeight = message->property("contentHeight").toReal();
+    QVERIFY2(textHeight > box->height(),
+             qPrintable(QStringLiteral("message %1, box %2").arg(textHeight).arg(box->height())));
+    const QPoint inBox = boxArea.center().toPoint();
+    QWheelEvent wheel(inBox, window->mapToGlobal(inBox), QPoint(), QPoint(0, -360), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &wheel);
+    QTRY_VERIFY(message->mapToScene(QPointF(0, 0)).y() < boxArea.top());
+    QCOMPARE(retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height())), retryArea);
+
+    m_server->script({}, {});
+    QTest::mouseClick(window, Qt::LeftButton, {}, retryArea.center().toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Ready"), 20000);
 }
 
 QTEST_MAIN(TestInitializationScreens)

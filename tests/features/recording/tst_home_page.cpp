@@ -86,6 +86,8 @@ private slots:
     void levelsReachThePaintersWithoutALayoutChange();
     void grantMicAsksThenQueriesThePermissionAgain();
     void startAndStopGoThroughTheRecordingActions();
+    void noMicrophoneIsSaidInsteadOfGrantMic();
+    void transcriptThatWasNotSavedIsSaid();
 };
 
 void TestHomePage::levelHistoryKeepsTheNewest125AndClearsWhenRecordingEnds()
@@ -390,6 +392,55 @@ void TestHomePage::startAndStopGoThroughTheRecordingActions()
     page.startRecording();
     page.stopRecording();
     QTRY_COMPARE(calls, (QStringList{"start", "stop"}));
+}
+
+// No microphone (none connected, no sound server): there is no permission
+// to grant, so the page says what is missing, and Start looks again.
+void TestHomePage::noMicrophoneIsSaidInsteadOfGrantMic()
+{
+    PageFixture fixture;
+    fixture.microphone->permission = QStringLiteral("noMicrophone");
+    HomePageViewModel page(*fixture.registry, noDictation());
+    QTRY_COMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
+    const QString message =
+        QStringLiteral("No microphone available. Please connect a microphone and try again.");
+    QCOMPARE(page.errorMessage(), message);
+
+    // A start without a microphone says the same and asks for nothing.
+    awaitTask(fixture.recording()->startRecording());
+    QCOMPARE(page.recordingStatus(), HomePageViewModel::RecordingStatus::Error);
+    QCOMPARE(page.errorMessage(), message);
+    QCOMPARE(fixture.microphone->requests, 0);
+    QCOMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
+
+    // Plugged in: the next start records, and the message goes.
+    fixture.microphone->permission = QStringLiteral("authorized");
+    awaitTask(fixture.recording()->startRecording());
+    QCOMPARE(page.recordingStatus(), HomePageViewModel::RecordingStatus::Recording);
+    QTRY_VERIFY(page.errorMessage().isEmpty());
+    awaitTask(fixture.recording()->stopRecording());
+    QCOMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
+    QVERIFY(page.errorMessage().isEmpty());
+}
+
+void TestHomePage::transcriptThatWasNotSavedIsSaid()
+{
+    PageFixture fixture;
+    fixture.microphone->permission = QStringLiteral("authorized");
+    HomePageViewModel page(*fixture.registry, noDictation());
+    QSignalSpy changes(&page, &HomePageViewModel::errorMessageChanged);
+    const auto transcription = fixture.registry->read(transcriptionNotifierProvider.notifier);
+    transcription->updateFromUploadResult(QStringLiteral("Kept in the clipboard."), 80, std::nullopt, 0.9);
+    QVERIFY(page.errorMessage().isEmpty());
+
+    transcription->reportSaveFailure(QStringLiteral("Transcript not saved: No space left on device"));
+    QCOMPARE(page.errorMessage(), QStringLiteral("Transcript not saved: No space left on device"));
+    QVERIFY(changes.count() > 0);
+    QCOMPARE(page.transcribedText(), QStringLiteral("Kept in the clipboard."));
+
+    // The next dictation starts clean.
+    awaitTask(transcription->startRecording());
+    QVERIFY(page.errorMessage().isEmpty());
 }
 
 QTEST_MAIN(TestHomePage)

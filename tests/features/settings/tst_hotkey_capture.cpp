@@ -66,7 +66,7 @@ void TestHotkeyCapture::sequences_data()
     QTest::addColumn<QString>("notice");
     QTest::newRow("shift released before cmd+k") << "+Shift -Shift +Meta +K"
                                                  << "cmd+k"
-                                                 << "Hotkey updated to: ⌘ K";
+                                                 << "Hotkey updated to: Super+K";
     QTest::newRow("no modifier") << "+K"
                                  << ""
                                  << "Hotkey must include at least one modifier";
@@ -75,25 +75,25 @@ void TestHotkeyCapture::sequences_data()
                                     << "Hotkey must include at least one modifier";
     QTest::newRow("released option before 5") << "+Meta +Alt -Alt +5"
                                               << "cmd+5"
-                                              << "Hotkey updated to: ⌘ 5";
+                                              << "Hotkey updated to: Super+5";
     QTest::newRow("written in grammar order") << "+Shift +Alt +Control +Super +F5"
                                               << "cmd+ctrl+option+shift+f5"
-                                              << "Hotkey updated to: ⌘ ⌃ ⌥ ⇧ F5";
+                                              << "Hotkey updated to: Super+Ctrl+Alt+Shift+F5";
     QTest::newRow("named keys: space") << "+Alt +Space"
                                        << "option+space"
-                                       << "Hotkey updated to: ⌥ Space";
+                                       << "Hotkey updated to: Alt+Space";
     QTest::newRow("named keys: return") << "+Control +Return"
                                         << "ctrl+return"
-                                        << "Hotkey updated to: ⌃ ↩";
+                                        << "Hotkey updated to: Ctrl+Enter";
     QTest::newRow("named keys: tab") << "+Control +Tab"
                                      << "ctrl+tab"
-                                     << "Hotkey updated to: ⌃ ⇥";
+                                     << "Hotkey updated to: Ctrl+Tab";
     QTest::newRow("named keys: backspace") << "+Meta +Backspace"
                                            << "cmd+delete"
-                                           << "Hotkey updated to: ⌘ ⌫";
+                                           << "Hotkey updated to: Super+Backspace";
     QTest::newRow("keys no hotkey uses are ignored") << "+Alt +Home +Ae +K"
                                                      << "option+k"
-                                                     << "Hotkey updated to: ⌥ K";
+                                                     << "Hotkey updated to: Alt+K";
 }
 
 void TestHotkeyCapture::sequences()
@@ -128,18 +128,19 @@ void TestHotkeyCapture::capturedDisplay()
 {
     HotkeyCaptureController controller;
     controller.setHotkey(QStringLiteral("cmd+shift+d"));
-    QCOMPARE(controller.hotkeyDisplay(), QStringLiteral("⌘ ⇧ D"));
-    QCOMPARE(controller.helpText(),
-             QStringLiteral("Hotkey must include at least one modifier (⌘ ⌃ ⌥ ⇧) and a key."));
+    QCOMPARE(controller.hotkeyDisplay(), QStringLiteral("Super+Shift+D"));
+    QCOMPARE(
+        controller.helpText(),
+        QStringLiteral("Hotkey must include at least one modifier (Ctrl, Alt, Shift, Super) and a key."));
     controller.startCapture();
     QCOMPARE(controller.helpText(),
              QStringLiteral("Press your desired hotkey combination. Press Escape to cancel."));
     QCOMPARE(controller.capturedDisplay(), QStringLiteral("Press keys..."));
     controller.keyPressed(Qt::Key_Shift, {});
     controller.keyPressed(Qt::Key_Meta, {});
-    QCOMPARE(controller.capturedDisplay(), QStringLiteral("⌘ ⇧ ..."));
+    QCOMPARE(controller.capturedDisplay(), QStringLiteral("Super+Shift+..."));
     controller.keyReleased(Qt::Key_Shift);
-    QCOMPARE(controller.capturedDisplay(), QStringLiteral("⌘ ..."));
+    QCOMPARE(controller.capturedDisplay(), QStringLiteral("Super+..."));
     controller.focusLost();
     QVERIFY(!controller.capturing());
     QCOMPARE(controller.hotkey(), QStringLiteral("cmd+shift+d"));
@@ -179,19 +180,19 @@ void TestHotkeyCapture::widgetCapturesFromTheKeyboard()
     auto *text = window->findChild<QQuickItem *>(QStringLiteral("hotkeyText"));
     auto *field = window->findChild<QQuickItem *>(QStringLiteral("hotkeyField"));
     QVERIFY(text && field);
-    QCOMPARE(text->property("text").toString(), QStringLiteral("⌥ Space"));
+    QCOMPARE(text->property("text").toString(), QStringLiteral("Alt+Space"));
 
     QTest::mouseClick(window, Qt::LeftButton, {}, field->mapToScene(QPointF(20, 20)).toPoint());
     QTRY_VERIFY(field->hasActiveFocus());
     QCOMPARE(text->property("text").toString(), QStringLiteral("Press keys..."));
     QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
     QTest::keyPress(window, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(text->property("text").toString(), QStringLiteral("⌃ ⇧ ..."));
+    QCOMPARE(text->property("text").toString(), QStringLiteral("Ctrl+Shift+..."));
     QTest::keyPress(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().first().toString(), QStringLiteral("ctrl+shift+d"));
     QTRY_VERIFY(!field->hasActiveFocus()); // focus given up
-    QCOMPARE(text->property("text").toString(), QStringLiteral("⌃ ⇧ D"));
+    QCOMPARE(text->property("text").toString(), QStringLiteral("Ctrl+Shift+D"));
     auto *notice = window->findChild<QQuickItem *>(QStringLiteral("hotkeyNotice"));
     QVERIFY(notice && notice->isVisible());
 }

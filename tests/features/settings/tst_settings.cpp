@@ -221,7 +221,9 @@ void TestSettings::legacyKeysAreGoneAfterTheNextSave()
 void TestSettings::failedSaveIsReportedAndKeepsTheState()
 {
     LogCapture log;
-    // The preferences file cannot be written: a folder stands in its place.
+    // The preferences file cannot be written: a folder stands in its place
+    // of the empty private file made when the preferences were opened.
+    QVERIFY(QFile::remove(m_home->path() + QStringLiteral("/Quillet/Quillet.ini")));
     QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/Quillet/Quillet.ini")));
     auto registry = newRegistry();
     auto settings = registry->read(settingsNotifierProvider.notifier);

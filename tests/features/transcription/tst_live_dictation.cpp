@@ -16,6 +16,8 @@ private slots:
     void streamingStartsAtTwentySeconds();
     void liveDictationJoinsBothParts_data();
     void liveDictationJoinsBothParts();
+    void liveDictationKeepsEveryScript_data();
+    void liveDictationKeepsEveryScript();
     void recordingStoppedAtTheSwitchIsRecognised();
     void longPartBeforeTheSwitchGoesThroughChunks();
     void liveChunkFailureIsNotFatal();
@@ -122,6 +124,54 @@ void TestLiveDictation::liveDictationJoinsBothParts()
     QCOMPARE(state.chunksCompleted, 1);
     QCOMPARE(state.estimatedTotalChunks, 1);
     QCOMPARE(f.recordings().size(), 1);
+}
+
+void TestLiveDictation::liveDictationKeepsEveryScript_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("live");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("Russian") << "мы обсудим бюджет на следующий год"
+                             << "на следующий год и планы отдела"
+                             << "мы обсудим бюджет на следующий год и планы отдела";
+    QTest::newRow("Russian, nothing shared") << "привет мир"
+                                             << "как дела"
+                                             << "привет мир как дела";
+    QTest::newRow("Chinese") << "今天我们讨论明年的预算"
+                             << "明年的预算和部门的计划"
+                             << "今天我们讨论明年的预算和部门的计划";
+    QTest::newRow("Japanese") << "会議は十時に始まります。"
+                              << "十時に始まります。資料を準備してください。"
+                              << "会議は十時に始まります。資料を準備してください。";
+    QTest::newRow("Hindi") << "मैं घर जा रहा हूँ"
+                           << "जा रहा हूँ और फिर"
+                           << "मैं घर जा रहा हूँ और फिर";
+    QTest::newRow("Portuguese") << "eu vou à"
+                                << "é isso mesmo"
+                                << "eu vou à é isso mesmo";
+}
+
+// The live part of a long dictation in any script is joined, not dropped.
+void TestLiveDictation::liveDictationKeepsEveryScript()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, live);
+    QFETCH(QString, joined);
+    Fixture f;
+    f.whisper->answers = {{before, 0.8}, {live, 0.7}};
+    awaitTask(f.notifier->startRecording());
+    const QByteArray speech = testSpeech(25 * rate);
+    const qsizetype switchAt = 20 * bytesPerSecond;
+    f.speak(speech.left(switchAt));
+    f.recording->reachDuration(std::chrono::seconds(20));
+    QVERIFY(f.notifier->state().isStreaming);
+    f.speak(speech.mid(switchAt));
+
+    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe());
+
+    QCOMPARE(f.whisper->audio.size(), 2);
+    QCOMPARE(text, joined);
+    QCOMPARE(f.notifier->state().transcribedText, joined);
 }
 
 // Stopped right at the switch, the live part has no audio: the whole

@@ -7,12 +7,14 @@
 
 #include "features/workflow/controllers/voice_to_text_controller.h"
 #include "platform/macos/audio_file_service_macos.h"
+#include "platform/macos/transcription_file_service_macos.h"
 #include "platform/macos/wav_file_writer_macos.h"
 #include "shared/utils/async_delay.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/scripted_microphone.h"
 #include "support/scripted_whisper.h"
+#include "support/small_disk.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +24,7 @@ namespace {
 class FakeHotkeys : public HotkeyManager {
 public:
     bool accept = true;
+    QStringList refused; // held by someone else, as a window manager holds Alt+Space
     PressCallback onPressed;
     std::optional<QString> current;
     QStringList registered;
@@ -33,6 +36,11 @@ public:
         registered.append(hotkey);
         if (!accept)
             co_return false;
+        if (refused.contains(hotkey))
+            throw HotkeyException(
+                QStringLiteral("Failed to register hotkey: The combination %1 is already in use "
+                               "by another application")
+                    .arg(hotkey));
         current = hotkey;
         onPressed = std::move(callback);
         co_return true;
@@ -153,15 +161,23 @@ struct Fixture {
     std::shared_ptr<FakeOutput> output = std::make_shared<FakeOutput>();
     std::shared_ptr<FakeIndicator> indicator = std::make_shared<FakeIndicator>();
     std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
+    // Where transcripts go: the fake above unless a test gives the real service.
+    std::shared_ptr<TranscriptionFileService> fileService;
     bool mainWindowVisible = false;
     int mainWindowAnswerDelayMs = 0;
     int noSpeech = 0;
     QList<QPair<QString, std::optional<QString>>> savedCallbacks;
+    QStringList storedHotkeys;
+    QList<HotkeyStatus> statuses;
+    QStringList fallbackNotices;
+    QList<std::chrono::milliseconds> delivered; // stop-to-text times
     std::shared_ptr<VoiceToTextController> controller;
 
-    explicit Fixture(AutoSaveMode autoSave = AutoSaveMode::all)
+    explicit Fixture(AutoSaveMode autoSave = AutoSaveMode::all, const QString &recordingFolder = {},
+                     std::shared_ptr<TranscriptionFileService> transcripts = nullptr)
+        : fileService(transcripts ? std::move(transcripts) : files)
     {
-        settings.recordingAudioDirectory = folder.path();
+        settings.recordingAudioDirectory = recordingFolder.isEmpty() ? folder.path() : recordingFolder;
         settings.maxHallucinationRetries = 1;
         recording = std::make_shared<RecordingNotifier>(
             microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
@@ -176,21 +192,32 @@ struct Fixture {
             transcription,
             output,
             indicator,
-            files,
+            fileService,
             [this]() -> QCoro::Task<bool> {
                 if (mainWindowAnswerDelayMs)
                     co_await delay(std::chrono::milliseconds(mainWindowAnswerDelayMs));
                 co_return bool(mainWindowVisible);
             },
-            [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); }};
+            [this]() -> QCoro::Task<SettingsState> { co_return SettingsState(settings); },
+            [this](QString hotkey) -> QCoro::Task<> {
+                storedHotkeys.append(hotkey);
+                co_return;
+            }};
         controller = std::make_shared<VoiceToTextController>(
             parts, autoSave,
-            VoiceToTextController::Callbacks{[this] { ++noSpeech; },
-                                             [this](const QString &saved, const std::optional<QString> &wav) {
-                                                 savedCallbacks.append({saved, wav});
-                                             }});
+            VoiceToTextController::Callbacks{
+                [this] { ++noSpeech; },
+                [this](const QString &saved, const std::optional<QString> &wav) {
+                    savedCallbacks.append({saved, wav});
+                },
+                [this](const HotkeyStatus &status) { statuses.append(status); },
+                [this](const QString &hotkey) { fallbackNotices.append(hotkey); },
+                [this](std::chrono::milliseconds stopToText) { delivered.append(stopToText); }});
     }
-    QStringList recordings() const { return QDir(folder.path()).entryList({QStringLiteral("*.wav")}); }
+    QStringList recordings() const
+    {
+        return QDir(settings.recordingAudioDirectory).entryList({QStringLiteral("*.wav")});
+    }
     // One press that starts a dictation, a second of speech, one press that ends it.
     void dictate()
     {
@@ -220,8 +247,14 @@ private slots:
     void recordingErrorEndsTheDictation();
     void emptyHotkeySettingRegistersTheDefault();
     void refusedHotkeyCanStillBeChanged();
+    void refusedDefaultFallsBack_data();
+    void refusedDefaultFallsBack();
     void changeHotkeyNeedsInitialization();
     void disposeReleasesOnlyItsHotkey();
+    void lostMicrophoneEndsTheDictationWithItsText();
+    void fullDiskEndsTheDictationWithWhatWasWritten();
+    void transcriptThatCannotBeSavedIsStillPasted_data();
+    void transcriptThatCannotBeSavedIsStillPasted();
 };
 
 void TestVoiceToTextController::dictationByHotkey()
@@ -240,8 +273,14 @@ void TestVoiceToTextController::dictationByHotkey()
     QCOMPARE(f.indicator->levels.last(), 0.3);
     f.microphone->deliver(testSpeech(16000));
     QTest::qWait(150); // let the recording's clock move
+    QElapsedTimer sinceStop;
+    sinceStop.start();
     f.hotkeys->press();
     QTRY_COMPARE(f.output->pasted, QStringList{"Hello there"});
+    // The stop-to-text time of the delivered text, measured within this stop.
+    QTRY_COMPARE(f.delivered.size(), 1);
+    QVERIFY(f.delivered.first().count() >= 0);
+    QVERIFY(f.delivered.first().count() <= sinceStop.elapsed());
 
     QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
     QVERIFY(!f.controller->isDictationActive());
@@ -295,6 +334,7 @@ void TestVoiceToTextController::noSpeechLeavesNothingBehind()
     QVERIFY(log.contains(QStringLiteral("Deleted empty recording file: ")));
     QCOMPARE(f.output->pasted, QStringList());
     QCOMPARE(f.files->saved.size(), 0);
+    QCOMPARE(f.delivered.size(), 0); // nothing delivered, no time counted
 }
 
 void TestVoiceToTextController::noIndicatorOverTheMainWindow()
@@ -356,6 +396,7 @@ void TestVoiceToTextController::textThatCannotBeOutputIsStillSaved()
     QCOMPARE(f.recordings().size(), 1);
     QTRY_COMPARE(f.transcription->state().status, TranscriptionStatus::idle); // reset after the failure
     QVERIFY(log.contains(QStringLiteral("Failed to paste or copy text"), LogLevel::error));
+    QCOMPARE(f.delivered.size(), 0); // the text never reached the user
 }
 
 void TestVoiceToTextController::recordingErrorEndsTheDictation()
@@ -397,6 +438,65 @@ void TestVoiceToTextController::refusedHotkeyCanStillBeChanged()
     QCOMPARE(f.hotkeys->current, QStringLiteral("ctrl+alt+r"));
 }
 
+// Most window managers keep Alt+Space: a hotkey nobody chose is replaced by
+// the first alternative that registers, and stored. One the user chose is
+// never replaced, but shown as not active.
+void TestVoiceToTextController::refusedDefaultFallsBack_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("active"); // empty: none registered
+    QTest::addColumn<QStringList>("tried");
+
+    const QStringList all{"option+space", "ctrl+option+space", "cmd+option+space"};
+    QTest::newRow("default free") << "option+space" << QStringList() << "option+space"
+                                  << QStringList{"option+space"};
+    QTest::newRow("default taken") << "option+space" << QStringList{"option+space"} << "ctrl+option+space"
+                                   << all.mid(0, 2);
+    QTest::newRow("default and first taken, any case")
+        << "Option+Space" << QStringList{"Option+Space", "ctrl+option+space"} << "cmd+option+space"
+        << QStringList{"Option+Space"} + all.mid(1);
+    QTest::newRow("never stored") << "" << QStringList{"option+space"} << "ctrl+option+space"
+                                  << all.mid(0, 2);
+    QTest::newRow("all taken") << "option+space" << all << "" << all;
+    QTest::newRow("chosen one taken")
+        << "ctrl+alt+d" << QStringList{"ctrl+alt+d"} << "" << QStringList{"ctrl+alt+d"};
+}
+
+void TestVoiceToTextController::refusedDefaultFallsBack()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, active);
+    QFETCH(QStringList, tried);
+    Fixture f;
+    f.settings.hotkey = setting;
+    f.hotkeys->refused = refused;
+
+    const QString error = errorOf(f.controller->initialize());
+    QCOMPARE(f.hotkeys->registered, tried);
+    QCOMPARE(f.controller->isHotkeyRegistered(), !active.isEmpty());
+    QCOMPARE(error == QLatin1String("no error"), !active.isEmpty());
+    QVERIFY(!f.statuses.isEmpty());
+    const HotkeyStatus last = f.statuses.last();
+    QCOMPARE(last.active, !active.isEmpty());
+    const bool fellBack = !active.isEmpty() && tried.size() > 1;
+    QCOMPARE(f.storedHotkeys, fellBack ? QStringList{active} : QStringList());
+    QCOMPARE(f.fallbackNotices, fellBack ? QStringList{active} : QStringList());
+    if (!active.isEmpty()) {
+        QCOMPARE(last.hotkey, active);
+        QVERIFY(last.problem.isEmpty());
+        QCOMPARE(f.hotkeys->current, active);
+    } else {
+        // The hotkey the user knows about, and why it is not working.
+        QCOMPARE(last.hotkey.toLower(),
+                 setting == QLatin1String("ctrl+alt+d") ? setting : QStringLiteral("option+space"));
+        QVERIFY2(!last.problem.isEmpty(), qPrintable(last.problem));
+    }
+    if (setting == QLatin1String("ctrl+alt+d"))
+        QCOMPARE(last.problem, QStringLiteral("another application or the desktop already uses it"));
+}
+
 void TestVoiceToTextController::changeHotkeyNeedsInitialization()
 {
     Fixture f;
@@ -414,5 +514,137 @@ void TestVoiceToTextController::disposeReleasesOnlyItsHotkey()
     QVERIFY(!f.controller->isInitialized());
 }
 
-QTEST_GUILESS_MAIN(TestVoiceToTextController)
+// The sizes the WAV header declares, and the bytes the file holds after it.
+struct WavSizes {
+    quint32 riff = 0;
+    quint32 data = 0;
+    qint64 audioBytes = -1;
+};
+
+WavSizes wavSizes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray wav = file.readAll();
+    if (wav.size() < 44 || !wav.startsWith("RIFF"))
+        return {};
+    return {qFromLittleEndian<quint32>(wav.constData() + 4), qFromLittleEndian<quint32>(wav.constData() + 40),
+            wav.size() - 44};
+}
+
+// The microphone is unplugged mid-sentence: the user is told at once, and
+// what was said before is transcribed and pasted, not thrown away.
+void TestVoiceToTextController::lostMicrophoneEndsTheDictationWithItsText()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("half a sentence"), 0.8}};
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    f.microphone->lose();
+    QCOMPARE(f.recording->state().errorMessage,
+             QStringLiteral("Recording cut short: the microphone was disconnected"));
+
+    QTRY_COMPARE(f.output->pasted, QStringList{"half a sentence"});
+    QCOMPARE(f.recording->state().status, RecordingStatus::completed);
+    QCOMPARE(f.recording->state().errorMessage,
+             QStringLiteral("Recording cut short: the microphone was disconnected"));
+    QCOMPARE(f.microphone->stops, 0); // nothing left to stop
+    QVERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
+    QCOMPARE(f.recordings().size(), 1);
+    const WavSizes sizes = wavSizes(f.folder.filePath(f.recordings().first()));
+    QCOMPARE(sizes.audioBytes, 32000);
+    QCOMPARE(sizes.data, quint32(32000));
+    QCOMPARE(sizes.riff, quint32(36 + 32000));
+    QCOMPARE(f.files->saved.size(), 1);
+
+    // The microphone is back: the next press records as usual.
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    QVERIFY(!f.recording->state().errorMessage);
+}
+
+// The disk fills mid-dictation: the file keeps every whole frame written
+// before, with a header that says so, and that audio is transcribed.
+void TestVoiceToTextController::fullDiskEndsTheDictationWithWhatWasWritten()
+{
+    SmallDisk disk(96 * 1024);
+    QVERIFY(disk.isValid());
+    Fixture f(AutoSaveMode::all, disk.path());
+    f.whisper->answers = {{QStringLiteral("what fitted"), 0.8}};
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    const QByteArray frame = testSpeech(1600); // 0.1 s
+    for (int i = 0; i < 60 && f.controller->isDictationActive(); ++i) {
+        f.microphone->deliver(frame);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!f.controller->isDictationActive());
+    const std::optional<QString> message = f.recording->state().errorMessage;
+    QVERIFY(message);
+    QVERIFY2(message->startsWith(QStringLiteral("Recording cut short: ")), qPrintable(*message));
+    if (disk.isTmpfs())
+        QCOMPARE(*message, QStringLiteral("Recording cut short: No space left on device"));
+
+    QTRY_COMPARE(f.output->pasted, QStringList{"what fitted"});
+    QCOMPARE(f.recording->state().status, RecordingStatus::completed);
+    QCOMPARE(f.recordings().size(), 1);
+    const WavSizes sizes = wavSizes(disk.filePath(f.recordings().first()));
+    QVERIFY2(sizes.audioBytes >= 32000, qPrintable(QString::number(sizes.audioBytes)));
+    QCOMPARE(sizes.audioBytes % frame.size(), 0); // whole frames only
+    QCOMPARE(qint64(sizes.data), sizes.audioBytes);
+    QCOMPARE(qint64(sizes.riff), 36 + sizes.audioBytes);
+    QCOMPARE(f.whisper->audio.size(), 1);
+    QCOMPARE(f.whisper->audio.first().size(), sizes.audioBytes);
+}
+
+void TestVoiceToTextController::transcriptThatCannotBeSavedIsStillPasted_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("its folder cannot be made") << false << "Cannot create directory (Not a directory)";
+    QTest::newRow("the disk is full") << true << "Cannot write file (No space left on device)";
+}
+
+// The text is pasted all the same, and the window says it was not kept.
+void TestVoiceToTextController::transcriptThatCannotBeSavedIsStillPasted()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    SmallDisk disk(64 * 1024);
+    const QString home = qEnvironmentVariable("HOME");
+    if (fullDisk) {
+        if (!disk.isTmpfs())
+            QSKIP("A full disk needs a tmpfs (run as root)");
+        qputenv("HOME", disk.path().toUtf8());
+        QFile filler(disk.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+        }
+    } else {
+        // Something that is not a folder stands where the folder must be.
+        QVERIFY(QDir(home).mkpath(QStringLiteral("Quillet/Transcriptions")));
+        QFile blocker(home + QStringLiteral("/Quillet/Transcriptions/Live"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home.toUtf8()); });
+    Fixture f(AutoSaveMode::all, {}, std::make_shared<TranscriptionFileServiceMacOS>());
+    f.whisper->answers = {{QStringLiteral("not lost"), 0.9}};
+    awaitTask(f.controller->initialize());
+    LogCapture log;
+    f.dictate();
+
+    QTRY_COMPARE(f.output->pasted, QStringList{"not lost"});
+    QCOMPARE(f.transcription->state().status, TranscriptionStatus::completed);
+    QCOMPARE(f.transcription->state().transcribedText, QStringLiteral("not lost"));
+    QCOMPARE(f.transcription->state().errorMessage, QStringLiteral("Transcript not saved: ") + reason);
+    QVERIFY(log.contains(QStringLiteral("Failed to save transcription: "), LogLevel::error));
+    QCOMPARE(f.savedCallbacks.size(), 0);
+}
+
+SMALL_DISK_GUILESS_MAIN(TestVoiceToTextController)
 #include "tst_voice_to_text_controller.moc"

@@ -7,6 +7,7 @@
 #include "platform/macos/audio_recorder_macos.h"
 #include "platform/macos/wav_file_writer_macos.h"
 #include "support/await_task.h"
+#include "support/file_fixtures.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,23 +30,7 @@ int peak(const QByteArray &pcm);
 // A 16 kHz mono WAV file of a 1 kHz tone at half scale.
 void writeTone(const QString &path, int milliseconds)
 {
-    const int samples = 16 * milliseconds;
-    QByteArray wav(44 + 2 * samples, '\0');
-    char *h = wav.data();
-    memcpy(h, "RIFF", 4);
-    qToLittleEndian<quint32>(quint32(wav.size() - 8), h + 4);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);
-    qToLittleEndian<quint16>(1, h + 22);
-    qToLittleEndian<quint32>(16000, h + 24);
-    qToLittleEndian<quint32>(32000, h + 28);
-    qToLittleEndian<quint16>(2, h + 32);
-    qToLittleEndian<quint16>(16, h + 34);
-    memcpy(h + 36, "data", 4);
-    qToLittleEndian<quint32>(quint32(2 * samples), h + 40);
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16(16000 * std::sin(2 * M_PI * 1000 * i / 16000.0)), h + 44 + 2 * i);
+    const QByteArray wav = toneWavBytes(milliseconds);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(wav), wav.size());

@@ -2,6 +2,7 @@
 // combination fires once per press (held or not), one taken by another client
 // is refused, and pasted text lands in a focused text field of another
 // process, also when the hotkey's Alt is still held while pasting starts.
+// Text placed for a paste is marked for clipboard histories; a copy is not.
 
 #include "host/linux/linux_host.h"
 #include "platform/macos/app_restart_service.h"
@@ -30,6 +31,23 @@ void xdotool(const QStringList &arguments)
     QVERIFY2(process.waitForFinished(10000), "xdotool hangs");
     QCOMPARE(process.exitCode(), 0);
 }
+
+// What another client reads from the clipboard as `target`; our event loop
+// keeps running meanwhile, since this process owns the clipboard.
+QByteArray readClipboard(const QString &target)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), target});
+    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
+        xclip.kill();
+        xclip.waitForFinished();
+        return {};
+    }
+    return xclip.readAllStandardOutput();
+}
+
+const QByteArray passwordManagerHint = "x-kde-passwordManagerHint";
 
 // Lets the server deliver what xdotool sent, and us handle it.
 void settle()
@@ -278,6 +296,12 @@ void TestDesktopInput::pasteLandsInTheFocusedField()
     QVERIFY2(waitForLine(target, "TEXT:" + text.toUtf8()), m_targetOutput.constData());
     target.closeWriteChannel();
     QVERIFY(target.waitForFinished(10000));
+
+    // Put there for the paste only: clipboard histories are told to forget it.
+    const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).split('\n');
+    QVERIFY2(targets.contains(passwordManagerHint), targets.join(' ').constData());
+    QCOMPARE(readClipboard(QString::fromLatin1(passwordManagerHint)), QByteArray("secret"));
+    QCOMPARE(QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))), text);
 }
 
 void TestDesktopInput::pasteWaitsForTheHotkeysAlt()
@@ -311,6 +335,12 @@ void TestDesktopInput::clipboardAndPermission()
     QVERIFY(awaitTask(output.hasPermissions())); // XTEST is there
     QVERIFY(awaitTask(output.copyToClipboard(QStringLiteral("on the clipboard"))));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard"));
+
+    // Left there for the user (a copy, or a paste's fallback): no hint.
+    const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).split('\n');
+    QVERIFY2(targets.contains("UTF8_STRING"), targets.join(' ').constData());
+    QVERIFY2(!targets.contains(passwordManagerHint), targets.join(' ').constData());
+    QCOMPARE(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("on the clipboard"));
 }
 
 void TestDesktopInput::restartRelaunchesTheSameCommandAndFreesTheHotkey()

@@ -182,15 +182,32 @@ void TestIndicatorTray::modelAndHotkeyLines()
     QCOMPARE(tray.modelLine()->text(), QStringLiteral("Model: not loaded"));
 
     awaitTask(m_menuBar->updateHotkey(QStringLiteral("option+space")));
-    QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: ⌥ Space"));
+    QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: Alt+Space"));
     awaitTask(m_menuBar->updateHotkey(QStringLiteral("cmd+shift+d")));
-    QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: ⌘ ⇧ D"));
+    QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: Super+Shift+D"));
+    QVERIFY(!tray.chooseHotkeyAction()->isVisible());
+
+    // A refused hotkey is never shown as working, and the menu offers another.
+    awaitTask(m_menuBar->updateHotkey(QStringLiteral("ctrl+option+d"),
+                                      QStringLiteral("another application uses it")));
+    QCOMPARE(tray.hotkeyLine()->text(),
+             QStringLiteral("Hotkey: Ctrl+Alt+D (not active: another application uses it)"));
+    QVERIFY(tray.chooseHotkeyAction()->isVisible());
+    m_called.clear();
+    tray.chooseHotkeyAction()->trigger();
+    QTRY_COMPARE(m_called, QStringList{"onOpenHotkeySettings"});
+
+    awaitTask(m_menuBar->updateHotkey(QStringLiteral("ctrl+option+d")));
+    QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: Ctrl+Alt+D"));
+    QVERIFY(!tray.chooseHotkeyAction()->isVisible());
 }
 
 void TestIndicatorTray::trayActionsReachTheirHandlers_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("status"); // one in which the command is offered
+    QTest::newRow("show window") << "onShowWindow"
+                                 << "recording";
     QTest::newRow("start") << "onStartRecording"
                            << "idle";
     QTest::newRow("stop") << "onStopRecording"

@@ -164,6 +164,7 @@ void TestAudioRecorder::hostErrorStopsTheRecordingQuietly()
     int events = 0;
     connect(&recorder, &AudioRecorder::volumeChanged, this, [&] { ++events; });
     connect(&recorder, &AudioRecorder::audioFrame, this, [&] { ++events; });
+    QSignalSpy lost(&recorder, &AudioRecorder::captureLost);
     awaitTask(recorder.start({false}));
 
     QString answer;
@@ -177,6 +178,9 @@ void TestAudioRecorder::hostErrorStopsTheRecordingQuietly()
     QVERIFY2(answer.contains(QStringLiteral("Recording error from platform")), qPrintable(answer));
     QVERIFY(!recorder.isRecording());
     QCOMPARE(events, 0);
+    // The recording holder learns of it at once, to keep what it has.
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(lost.first().first().toString(), QStringLiteral("device unplugged"));
     QVERIFY(log.contains(QStringLiteral("macOS audio recording error: device unplugged"), LogLevel::error));
     QCOMPARE(errorOf(recorder.stop()), QStringLiteral("AudioRecorderException: Not currently recording"));
 }

@@ -7,6 +7,7 @@
 #include "features/recording/models/transcription_file_display.h"
 #include "platform/macos/transcription_file_service_macos.h"
 #include "support/await_task.h"
+#include "support/file_fixtures.h"
 #include "support/log_capture.h"
 
 #include <QtTest>
@@ -19,70 +20,6 @@ namespace {
 const QDateTime saveTime(QDate(2025, 3, 7), QTime(9, 5, 4));
 
 using Header = QList<std::pair<QString, QString>>;
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.flush(); // a later write would stamp the time again
-    if (modified.isValid())
-        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
-}
-
-// A HOME of its own for each test, restored afterwards.
-class TemporaryHome {
-public:
-    TemporaryHome()
-        : m_previous(qgetenv("HOME"))
-    {
-        qputenv("HOME", m_dir.path().toUtf8());
-    }
-    ~TemporaryHome() { qputenv("HOME", m_previous); }
-
-    QString path() const { return m_dir.path(); }
-    QString root() const { return m_dir.path() + QStringLiteral("/Quillet/Transcriptions"); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
-};
-
-// Stands in for xdg-open: writes each argument it gets on its own line.
-class RecordingOpener {
-public:
-    RecordingOpener()
-    {
-        const QString script = m_dir.filePath(QStringLiteral("opener"));
-        writeFile(script,
-                  QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
-                      .arg(recordPath())
-                      .toUtf8());
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_program = script;
-    }
-
-    QString program() const { return m_program; }
-    QString recordPath() const { return m_dir.filePath(QStringLiteral("arguments")); }
-    // The arguments of the one run, once it has written them.
-    QStringList arguments() const
-    {
-        if (!QTest::qWaitFor([this] { return QFileInfo(recordPath()).size() > 0; }, 10000))
-            return {QStringLiteral("<opener did not run>")};
-        return QString::fromUtf8(readBytes(recordPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_program;
-};
 
 std::unique_ptr<TranscriptionFileServiceMacOS>
 makeService(DesktopOpener opener = DesktopOpener(QStringLiteral("true"), false))
@@ -373,6 +310,32 @@ void TestTranscriptionFileService::rename_data()
                                << "" << invalid;
     QTest::newRow("dot dot") << ".."
                              << "" << invalid;
+    // A name that sanitises to nothing would make the hidden file ".txt".
+    const QString empty = QStringLiteral("Exception: Please enter a file name");
+    QTest::newRow("empty") << ""
+                           << "" << empty;
+    QTest::newRow("spaces") << "   "
+                            << "" << empty;
+    QTest::newRow("tab and line break") << "\t\n"
+                                        << "" << empty;
+    QTest::newRow("dashes") << "---"
+                            << "" << empty;
+    QTest::newRow("dashes and spaces") << " - - "
+                                       << "" << empty;
+    QTest::newRow("only the extension") << ".txt"
+                                        << "" << empty;
+    QTest::newRow("space before the extension") << " .txt"
+                                                << "" << empty;
+    QTest::newRow("only the extension twice") << ".txt.txt"
+                                              << "" << empty;
+    QTest::newRow("three dots") << "..."
+                                << "" << empty;
+    QTest::newRow("leading dot dropped") << ".notes"
+                                         << "notes.txt"
+                                         << "no error";
+    QTest::newRow("one character") << "x"
+                                   << "x.txt"
+                                   << "no error";
 }
 
 void TestTranscriptionFileService::rename()
@@ -403,6 +366,9 @@ void TestTranscriptionFileService::rename()
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/nowhere")));
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/Quillet/Transcriptions/escaped.txt")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/escaped.txt")));
+        // Nothing new, hidden files included.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 QStringList({"a_2025-01-01_10-00.txt", "link.txt", "taken.txt"}));
         return;
     }
     QCOMPARE(renamed, folder + expectedName);
@@ -491,6 +457,25 @@ void TestTranscriptionFileService::displayName_data()
     QTest::newRow("no stamp") << "/h/Other/notes.txt"
                               << "notes"
                               << "Unknown";
+    // Only the folder the file lies in says where it came from.
+    QTest::newRow("Live higher up, in Files") << "/srv/Live/h/Quillet/Transcriptions/Files/a.txt"
+                                              << "a"
+                                              << "Upload";
+    QTest::newRow("Files higher up, in Live") << "/srv/Files/Transcriptions/Live/a.txt"
+                                              << "a"
+                                              << "Live";
+    QTest::newRow("Live higher up, in another folder") << "/home/Live/Quillet/Transcriptions/Other/a.txt"
+                                                       << "a"
+                                                       << "Unknown";
+    QTest::newRow("Files higher up, in another folder") << "/home/Files/Quillet/Transcriptions/Notes/a.txt"
+                                                        << "a"
+                                                        << "Unknown";
+    QTest::newRow("a folder merely named like one") << "/h/Transcriptions/Lively/a.txt"
+                                                    << "a"
+                                                    << "Unknown";
+    QTest::newRow("letter case counts") << "/h/Transcriptions/live/a.txt"
+                                        << "a"
+                                        << "Unknown";
     QTest::newRow("empty base") << "/h/Live/_2025-01-01_10-00.txt"
                                 << "_2025-01-01_10-00.txt"
                                 << "Live";

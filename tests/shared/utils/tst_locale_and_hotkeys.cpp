@@ -239,29 +239,29 @@ void TestLocaleAndHotkeys::hotkeyDisplay_data()
     QTest::addColumn<QString>("display");
 
     QTest::newRow("default") << "option+space"
-                             << "⌥ Space";
+                             << "Alt+Space";
     QTest::newRow("letter upper-cased") << "cmd+shift+d"
-                                        << "⌘ ⇧ D";
+                                        << "Super+Shift+D";
     QTest::newRow("function key") << "ctrl+option+f5"
-                                  << "⌃ ⌥ F5";
+                                  << "Ctrl+Alt+F5";
     QTest::newRow("case and padding") << "Command + Control + k"
-                                      << "⌘ ⌃ K";
+                                      << "Super+Ctrl+K";
     QTest::newRow("alt and return") << "alt+return"
-                                    << "⌥ ↩";
+                                    << "Alt+Enter";
     QTest::newRow("enter") << "shift+enter"
-                           << "⇧ ↩";
+                           << "Shift+Enter";
     QTest::newRow("tab") << "cmd+tab"
-                         << "⌘ ⇥";
+                         << "Super+Tab";
     QTest::newRow("delete") << "ctrl+delete"
-                            << "⌃ ⌫";
+                            << "Ctrl+Backspace";
     QTest::newRow("backspace") << "ctrl+backspace"
-                               << "⌃ ⌫";
+                               << "Ctrl+Backspace";
     QTest::newRow("fn and escape") << "fn+esc"
-                                   << "fn ⎋";
+                                   << "Fn+Esc";
     QTest::newRow("escape") << "cmd+escape"
-                            << "⌘ ⎋";
+                            << "Super+Esc";
     QTest::newRow("digit") << "cmd+5"
-                           << "⌘ 5";
+                           << "Super+5";
 }
 
 void TestLocaleAndHotkeys::hotkeyDisplay()

@@ -74,9 +74,14 @@ private slots:
 
 private:
     QString logPath() const { return m_data->path() + QStringLiteral("/Quillet/logs/quillet.log"); }
+    // Private, as Quillet makes it: a folder others can read is named in the log.
     void prepareLogFolder() const
     {
         QVERIFY(QDir().mkpath(m_data->path() + QStringLiteral("/Quillet/logs")));
+        for (const char *folder : {"/Quillet", "/Quillet/logs"})
+            QVERIFY(QFile::setPermissions(m_data->path() + QLatin1String(folder),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner));
     }
 
     std::unique_ptr<QTemporaryDir> m_data;

@@ -2,6 +2,7 @@
 // empty results) and the artefact-tag cleaner applied to every transcript.
 
 #include "shared/utils/hallucination_detector.h"
+#include "shared/utils/subtitle_credits.h"
 #include "shared/utils/transcription_cleaner.h"
 
 #include <QtTest>
@@ -18,6 +19,8 @@ class TestTranscriptCleanup : public QObject {
 private slots:
     void analyzeForRetry_data();
     void analyzeForRetry();
+    void subtitleCredits_data();
+    void subtitleCredits();
     void configChangesThresholds_data();
     void configChangesThresholds();
     void defaultConfig();
@@ -39,7 +42,7 @@ void TestTranscriptCleanup::analyzeForRetry_data()
     QTest::addColumn<bool>("critical");
     QTest::addColumn<QString>("cleaned");
 
-    const QString thankYou = QStringLiteral("Thank you for watching. ");
+    const QString thankYou = QStringLiteral("We will talk about it later. ");
     const QString goodbye = QStringLiteral("Goodbye, everyone.");
 
     QTest::newRow("plain speech") << "Hello there, how are you?" << qint64(3000) << QStringList() << false
@@ -98,6 +101,75 @@ void TestTranscriptCleanup::analyzeForRetry_data()
         << " \n\t " << qint64(3000) << QStringList{"empty_with_speech"} << true << "";
     QTest::newRow("empty with long audio")
         << "" << qint64(6000) << QStringList{"short_output", "empty_with_speech"} << true << "";
+
+    const QStringList credit{"subtitle_credit", "empty_with_speech"};
+    QTest::newRow("a subtitle credit alone is no speech")
+        << "Subtitles by the Amara.org community" << qint64(3000) << credit << true << "";
+    QTest::newRow("a credit over long audio")
+        << " Thanks for watching! " << qint64(8000)
+        << QStringList{"subtitle_credit", "short_output", "empty_with_speech"} << true << "";
+    QTest::newRow("a credit after a sound")
+        << "[Music] Thanks for watching!" << qint64(3000)
+        << QStringList{"bracketed_sound", "subtitle_credit", "empty_with_speech"} << true << "";
+    QTest::newRow("a looped credit")
+        << "Thank you for watching. Thank you for watching. Thank you for watching." << qint64(3000)
+        << QStringList{"repetition", "subtitle_credit", "empty_with_speech"} << true << "";
+    QTest::newRow("a credit among other words is kept")
+        << "Thanks for watching the kids last night" << qint64(3000) << QStringList() << false
+        << "Thanks for watching the kids last night";
+}
+
+void TestTranscriptCleanup::subtitleCredits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("credit");
+
+    QTest::newRow("en Amara") << "Subtitles by the Amara.org community" << true;
+    QTest::newRow("en Amara, other case and punctuation") << "subtitles by the amara org community." << true;
+    QTest::newRow("en thanks") << "Thanks for watching!" << true;
+    QTest::newRow("en thank you") << "Thank you for watching." << true;
+    QTest::newRow("en two credits") << "Thanks for watching! Please subscribe to my channel." << true;
+    QTest::newRow("de Amara") << "Untertitel der Amara.org-Community" << true;
+    QTest::newRow("de ZDF") << "Untertitel im Auftrag des ZDF für funk, 2017" << true;
+    QTest::newRow("de thanks") << "Vielen Dank fürs Zuschauen!" << true;
+    QTest::newRow("fr Amara") << "Sous-titres réalisés par la communauté d'Amara.org" << true;
+    QTest::newRow("fr thanks") << "Merci d'avoir regardé cette vidéo !" << true;
+    QTest::newRow("es Amara") << "Subtítulos realizados por la comunidad de Amara.org" << true;
+    QTest::newRow("es thanks") << "¡Gracias por ver el video!" << true;
+    QTest::newRow("ru credit") << "Субтитры сделал DimaTorzok" << true;
+    QTest::newRow("ru thanks") << "Спасибо за просмотр!" << true;
+    QTest::newRow("zh Amara") << "字幕由Amara.org社区提供" << true;
+    QTest::newRow("zh thanks") << "谢谢观看。" << true;
+    QTest::newRow("zh traditional, spaced") << "請不吝點贊 訂閱 轉發 打賞支持明鏡與點點欄目" << true;
+    QTest::newRow("ja thanks") << "ご視聴ありがとうございました。" << true;
+    QTest::newRow("ja full-width punctuation") << "ご視聴ありがとうございました！" << true;
+
+    // Among other words, or a word short of a credit, it is speech.
+    QTest::newRow("en among words") << "I said thanks for watching to the audience" << false;
+    QTest::newRow("en credit and a sentence") << "Thanks for watching! See you at the meeting." << false;
+    QTest::newRow("en thank you alone") << "Thank you." << false;
+    QTest::newRow("en part of a credit") << "Subtitles by" << false;
+    QTest::newRow("de among words") << "Ich sage danke fürs Zuschauen und gehe" << false;
+    QTest::newRow("fr among words") << "Il a dit merci d'avoir regardé les enfants" << false;
+    QTest::newRow("es among words") << "Gracias por ver mi casa ayer" << false;
+    QTest::newRow("ru among words") << "Спасибо за просмотр документов вчера" << false;
+    QTest::newRow("zh among words") << "谢谢观看我们的产品演示会议" << false;
+    QTest::newRow("ja among words") << "昨日の会議のご視聴ありがとうございました資料" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("punctuation only") << "!!! ..." << false;
+}
+
+void TestTranscriptCleanup::subtitleCredits()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, credit);
+    QCOMPARE(SubtitleCredits::isWholeText(text), credit);
+    const RetryAnalysis analysis = HallucinationDetector().analyzeForRetry(3000, text);
+    QCOMPARE(analysis.reasons.contains(QStringLiteral("subtitle_credit")), credit);
+    if (credit)
+        QCOMPARE(analysis.cleanedText, QString());
+    else
+        QCOMPARE(analysis.cleanedText, text.trimmed());
 }
 
 void TestTranscriptCleanup::analyzeForRetry()

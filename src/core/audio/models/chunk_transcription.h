@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/whisper/recognition_options.h"
+
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -14,6 +17,9 @@ struct ChunkTranscription {
     std::chrono::milliseconds endTime{0};
     double confidence = 0.0;
     std::optional<QString> language;
+    // The recogniser's segments, times from the start of the whole audio;
+    // empty when the chunk failed or segments were not asked for.
+    QList<TranscriptSegment> segments;
 
     bool operator==(const ChunkTranscription &) const = default;
 

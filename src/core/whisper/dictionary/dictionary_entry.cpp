@@ -178,20 +178,37 @@ QString encode(const QList<DictionaryEntry> &entries, bool indented)
 
 QList<DictionaryEntry> decode(const QString &text)
 {
+    ReadableEntries read = decodeReadable(text);
+    if (!read.skipped.isEmpty())
+        throw AppException(read.skipped.first());
+    return read.entries;
+}
+
+ReadableEntries decodeReadable(const QString &text)
+{
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw AppException(QStringLiteral("The dictionary is not JSON: ") + parseError.errorString());
     if (!document.isArray())
         throw AppException(QStringLiteral("The dictionary is not a JSON array"));
-    QList<DictionaryEntry> entries;
-    for (const QJsonValue &element : document.array()) {
-        if (!element.isObject())
-            throw AppException(QStringLiteral("Invalid dictionary entry: not an object: ") +
-                               jsonText(element));
-        entries.append(DictionaryEntry::fromJson(element.toObject()));
+    ReadableEntries read;
+    const QJsonArray elements = document.array();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QJsonValue element = elements.at(i);
+        const QString position = QStringLiteral("Entry %1 of %2: ").arg(i + 1).arg(elements.size());
+        if (!element.isObject()) {
+            read.skipped.append(position + QStringLiteral("Invalid dictionary entry: not an object: ") +
+                                jsonText(element));
+            continue;
+        }
+        try {
+            read.entries.append(DictionaryEntry::fromJson(element.toObject()));
+        } catch (const AppException &error) {
+            read.skipped.append(position + error.message());
+        }
     }
-    return entries;
+    return read;
 }
 
 } // namespace DictionaryJson

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -51,5 +52,14 @@ std::optional<QDateTime> parseTimestamp(const QString &text);
 QString encode(const QList<DictionaryEntry> &entries, bool indented);
 // Throws AppException when the text is not a JSON array of entry objects.
 QList<DictionaryEntry> decode(const QString &text);
+
+// A stored list read element by element.
+struct ReadableEntries {
+    QList<DictionaryEntry> entries; // the elements that read, in order
+    QStringList skipped;            // for each element that did not: its position and why
+};
+// Throws AppException only when the text is not a JSON array; an element that
+// breaks the reading rules is skipped and named in `skipped`.
+ReadableEntries decodeReadable(const QString &text);
 
 } // namespace DictionaryJson

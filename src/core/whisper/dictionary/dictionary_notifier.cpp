@@ -53,3 +53,11 @@ QCoro::Task<> DictionaryNotifier::reload()
     co_await m_dictionary->reload();
     _publish();
 }
+
+QCoro::Task<bool> DictionaryNotifier::replaceEntry(QString term, DictionaryEntry entry)
+{
+    QCoro::Task<bool> replacing = m_dictionary->replaceEntry(std::move(term), std::move(entry));
+    const bool replaced = co_await replacing;
+    _publish();
+    co_return replaced;
+}

@@ -24,6 +24,7 @@ public:
     QCoro::Task<> clear();
     QCoro::Task<int> importFromJson(QString text);
     QCoro::Task<> reload();
+    QCoro::Task<bool> replaceEntry(QString term, DictionaryEntry entry);
 
     // Straight through, nothing published.
     QString exportToJson() const { return m_dictionary->exportToJson(); }

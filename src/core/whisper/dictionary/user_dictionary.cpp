@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 
 UserDictionary::UserDictionary(std::shared_ptr<QSettings> preferences)
     : m_preferences(std::move(preferences))
@@ -24,29 +25,59 @@ void UserDictionary::_load()
 {
     if (m_loaded)
         return;
+    m_unreadStoredValue.reset();
+    QVariant stored;
     try {
         // The settings window may have written since: read the file again.
         m_preferences->sync();
-        const QVariant stored = m_preferences->value(QLatin1String(preferencesKey));
+        stored = m_preferences->value(QLatin1String(preferencesKey));
         if (stored.isValid()) {
             if (stored.typeId() != QMetaType::QString)
                 throw AppException(QStringLiteral("The stored dictionary is not a text"));
             const QString text = stored.toString();
             if (!text.isEmpty()) {
-                m_entries = DictionaryJson::decode(text);
+                DictionaryJson::ReadableEntries read = DictionaryJson::decodeReadable(text);
+                // One bad element costs only itself, never the user's other terms.
+                for (const QString &reason : std::as_const(read.skipped))
+                    AppLogger::warning(QStringLiteral("Skipped unreadable user dictionary entry: ") + reason);
+                if (!read.skipped.isEmpty())
+                    m_unreadStoredValue = stored;
+                m_entries = std::move(read.entries);
                 AppLogger::info(QStringLiteral("Loaded %1 user dictionary entries").arg(m_entries.size()));
             }
         }
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("Failed to load user dictionary"), error);
         m_entries.clear();
+        if (stored.isValid())
+            m_unreadStoredValue = stored;
     }
     m_loaded = true;
+}
+
+void UserDictionary::_keepUnreadStoredValue()
+{
+    if (!m_unreadStoredValue)
+        return;
+    // A key of its own, never one that holds an earlier, different backup.
+    QString key = QLatin1String(backupKey);
+    for (int n = 2; m_preferences->contains(key) && m_preferences->value(key) != *m_unreadStoredValue; ++n)
+        key = QLatin1String(backupKey) + QLatin1Char('_') + QString::number(n);
+    m_preferences->setValue(key, *m_unreadStoredValue);
+    m_preferences->sync();
+    if (m_preferences->status() != QSettings::NoError)
+        throw AppException(QStringLiteral("The preferences store did not take the backup (%1)")
+                               .arg(m_preferences->fileName()));
+    AppLogger::warning(
+        QStringLiteral("Kept the stored user dictionary that did not fully read under \"%1\"").arg(key));
+    m_unreadStoredValue.reset();
 }
 
 void UserDictionary::_save()
 {
     try {
+        // What did not read is kept before the list that replaces it is written.
+        _keepUnreadStoredValue();
         m_preferences->setValue(QLatin1String(preferencesKey), DictionaryJson::encode(m_entries, false));
         m_preferences->sync();
         if (m_preferences->status() != QSettings::NoError)
@@ -103,12 +134,12 @@ QCoro::Task<> UserDictionary::addEntry(DictionaryEntry entry)
 {
     _load();
     if (_indexOf(entry.term) >= 0) {
-        AppLogger::warning(QStringLiteral("Dictionary entry already exists: ") + entry.term);
+        AppLogger::warning(QStringLiteral("Dictionary entry already exists: ") + LogText::shown(entry.term));
         co_return;
     }
     m_entries.append(entry);
     _save();
-    AppLogger::info(QStringLiteral("Added dictionary entry: ") + entry.term);
+    AppLogger::info(QStringLiteral("Added dictionary entry: ") + LogText::shown(entry.term));
 }
 
 QCoro::Task<> UserDictionary::removeEntry(QString term)
@@ -116,7 +147,7 @@ QCoro::Task<> UserDictionary::removeEntry(QString term)
     _load();
     m_entries.removeIf([&](const DictionaryEntry &entry) { return entry.hasTerm(term); });
     _save();
-    AppLogger::info(QStringLiteral("Removed dictionary entry: ") + term);
+    AppLogger::info(QStringLiteral("Removed dictionary entry: ") + LogText::shown(term));
     co_return;
 }
 
@@ -168,4 +199,17 @@ QCoro::Task<int> UserDictionary::importFromJson(QString text)
 QString UserDictionary::exportToJson() const
 {
     return DictionaryJson::encode(m_entries, true);
+}
+
+QCoro::Task<bool> UserDictionary::replaceEntry(QString term, DictionaryEntry entry)
+{
+    _load();
+    const int index = _indexOf(term);
+    const int named = _indexOf(entry.term);
+    if (index < 0 || (named >= 0 && named != index))
+        co_return false;
+    m_entries[index] = entry;
+    _save();
+    AppLogger::info(QStringLiteral("Edited dictionary entry: %1 -> %2").arg(term, entry.term));
+    co_return true;
 }

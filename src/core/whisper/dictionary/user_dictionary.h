@@ -18,12 +18,18 @@
 class UserDictionary {
 public:
     static constexpr auto preferencesKey = "user_dictionary_entries";
+    // Where a stored value that did not fully read is kept, untouched, before
+    // the first save replaces it ("..._backup_2" and on when that key holds
+    // an earlier, different one).
+    static constexpr auto backupKey = "user_dictionary_entries_backup";
 
     explicit UserDictionary(std::shared_ptr<QSettings> preferences);
 
-    // Reads the stored list once. A stored value that does not read (not JSON,
-    // not an array, a bad entry) is logged and leaves the list empty; the next
-    // save replaces it. Nothing or an empty text stored: list unchanged.
+    // Reads the stored list once. An element that does not read is skipped
+    // with a warning naming it, and the others are kept; a stored value that
+    // does not read at all (not JSON, not an array) is logged and leaves the
+    // list empty. Either way the stored value is copied under backupKey before
+    // the next save replaces it. Nothing or an empty text stored: list unchanged.
     QCoro::Task<> load();
     // Reads the stored list again, fresh from disk.
     QCoro::Task<> reload();
@@ -51,13 +57,20 @@ public:
     QCoro::Task<int> importFromJson(QString text);
     // The current list as indented JSON (no load first).
     QString exportToJson() const;
+    // Puts `entry` in the place of the entry with `term`, keeping its place in
+    // the list. False (nothing changes) when there is no such entry, or when
+    // the new term names another entry.
+    QCoro::Task<bool> replaceEntry(QString term, DictionaryEntry entry);
 
 private:
     void _load();
     void _save();
+    void _keepUnreadStoredValue();
     int _indexOf(const QString &term) const;
 
     std::shared_ptr<QSettings> m_preferences;
     QList<DictionaryEntry> m_entries;
     bool m_loaded = false;
+    // The stored value of the last load when it did not fully read, until kept.
+    std::optional<QVariant> m_unreadStoredValue;
 };

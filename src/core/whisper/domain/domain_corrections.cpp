@@ -1,6 +1,7 @@
 #include "domain_corrections.h"
 
 #include "core/whisper/domain/domain_registry.h"
+#include "core/whisper/domain/word_matcher.h"
 #include "shared/utils/app_logger.h"
 
 namespace DomainCorrections {
@@ -14,13 +15,11 @@ QString apply(const QString &text, const QString &domainId)
     QString corrected = text;
     int applied = 0;
     for (const auto &[heard, written] : corrections) {
-        // Plain text search, not a pattern: a heard form such as "C I / C D"
-        // or one with a point means exactly those characters, and the written
-        // form is inserted as it stands.
-        if (heard.isEmpty() || !corrected.contains(heard, Qt::CaseInsensitive))
-            continue;
-        corrected.replace(heard, written, Qt::CaseInsensitive);
-        ++applied;
+        // Whole words only: "cad" must not turn "decade" into "deCADe". A
+        // heard form such as "C I / C D" or one with a point means exactly
+        // those characters, and the written form goes in as it stands.
+        if (WordMatcher::replace(corrected, heard, written))
+            ++applied;
     }
     if (applied > 0)
         AppLogger::info(

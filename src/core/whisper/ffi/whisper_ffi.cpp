@@ -3,11 +3,14 @@
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
 
+#include <ggml-backend.h>
 #include <whisper.h>
+#include <whisper_bridge.h>
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -28,9 +31,19 @@ struct Library {
     float (*tokenP)(whisper_context *, int, int) = nullptr;
     int (*langId)(whisper_context *) = nullptr;
     const char *(*langStr)(int) = nullptr;
-    int32_t (*transcribe)(whisper_context *, const float *, int32_t, int32_t, int32_t, const char *,
-                          const char *, float, float, float, float, bool, bool (*)(void *), void *) = nullptr;
+    int64_t (*segmentT0)(whisper_context *, int) = nullptr;
+    int64_t (*segmentT1)(whisper_context *, int) = nullptr;
+    int32_t (*transcribe)(whisper_context *, const float *, int32_t,
+                          const whisper_bridge_run_options *) = nullptr;
 };
+
+// The model's full encoder window (30 s) and the audio one position covers.
+constexpr int fullEncoderContext = 1500;
+constexpr int samplesPerEncoderPosition = 320; // two 10-ms mel frames at 16 kHz
+// Positions added past the audio's end: the encoder sees a little of the
+// silence it was trained to expect after speech, and the decoder's last
+// timestamp has room.
+constexpr int encoderContextMargin = 64;
 
 // whisper.cpp's own chatter goes to the console at debug level, in our frame,
 // instead of straight to standard error.
@@ -131,7 +144,9 @@ void WhisperFFI::initialize()
     resolve(candidate.whisper, "whisper_full_get_token_p", candidate.tokenP);
     resolve(candidate.whisper, "whisper_full_lang_id", candidate.langId);
     resolve(candidate.whisper, "whisper_lang_str", candidate.langStr);
-    resolve(candidate.bridge, "whisper_bridge_transcribe_abortable", candidate.transcribe);
+    resolve(candidate.whisper, "whisper_full_get_segment_t0", candidate.segmentT0);
+    resolve(candidate.whisper, "whisper_full_get_segment_t1", candidate.segmentT1);
+    resolve(candidate.bridge, "whisper_bridge_transcribe_with_options", candidate.transcribe);
     // whisper.cpp's compute back-ends are plug-ins; without them opening a
     // model aborts the process. The symbol comes from its ggml dependency.
     void (*loadBackends)() = nullptr;
@@ -162,7 +177,7 @@ whisper_context *WhisperFFI::initFromFile(const QString &path)
 int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<float> &samples,
                                    const std::optional<QString> &initialPrompt,
                                    const std::optional<QString> &language, float temperature,
-                                   const std::atomic<bool> *abort)
+                                   const std::atomic<bool> *abort, RecognitionOptions options)
 {
     const auto count = static_cast<qint64>(samples.size());
     if (count == 0)
@@ -182,10 +197,44 @@ int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<f
         initialPrompt && !initialPrompt->isEmpty() ? initialPrompt->toUtf8() : QByteArray();
     const QByteArray code = language && !language->isEmpty() ? language->toUtf8() : QByteArray();
     const auto aborted = [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load(); };
-    return lib().transcribe(context, samples.data(), static_cast<int32_t>(count), 0,
-                            QThread::idealThreadCount(), prompt.isEmpty() ? nullptr : prompt.constData(),
-                            code.isEmpty() ? nullptr : code.constData(), temperature, 0.0f, 2.4f, 0.5f, true,
-                            abort ? +aborted : nullptr, const_cast<std::atomic<bool> *>(abort));
+    whisper_bridge_run_options run{};
+    run.offset_ms = 0;
+    run.n_threads = QThread::idealThreadCount();
+    run.initial_prompt = prompt.isEmpty() ? nullptr : prompt.constData();
+    run.language = code.isEmpty() ? nullptr : code.constData();
+    run.temperature = temperature;
+    run.temperature_increment = 0.0f;
+    run.entropy_threshold = 2.4f;
+    run.no_speech_threshold = 0.5f;
+    run.suppress_non_speech = true;
+    run.should_abort = abort ? +aborted : nullptr;
+    run.user_data = const_cast<std::atomic<bool> *>(abort);
+    run.audio_ctx = options.fitEncoderToAudio ? encoderContextFor(count) : 0;
+    run.timestamps = options.segmentTimes;
+    return lib().transcribe(context, samples.data(), static_cast<int32_t>(count), &run);
+}
+
+int WhisperFFI::encoderContextFor(qint64 sampleCount)
+{
+    const qint64 covering = (sampleCount + samplesPerEncoderPosition - 1) / samplesPerEncoderPosition;
+    return int(std::clamp<qint64>(covering + encoderContextMargin, 1, fullEncoderContext));
+}
+
+QList<TranscriptSegment> WhisperFFI::getSegments(whisper_context *context)
+{
+    const Library &l = lib();
+    const int count = l.nSegments(checked(context));
+    QList<TranscriptSegment> segments;
+    segments.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString text = getSegmentText(context, i).trimmed();
+        if (text.isEmpty())
+            continue;
+        // whisper.cpp counts in hundredths of a second.
+        segments.append(TranscriptSegment{std::chrono::milliseconds(l.segmentT0(context, i) * 10),
+                                          std::chrono::milliseconds(l.segmentT1(context, i) * 10), text});
+    }
+    return segments;
 }
 
 int WhisperFFI::getSegmentCount(whisper_context *context)
@@ -250,4 +299,33 @@ void WhisperFFI::free(whisper_context *context)
 WhisperFFI::FreeFunction WhisperFFI::getFreeFunctionPointer()
 {
     return lib().free;
+}
+
+std::optional<WhisperFFI::ComputeDevice> WhisperFFI::recognitionDevice()
+{
+    const Library &l = lib();
+    size_t (*count)() = nullptr;
+    ggml_backend_dev_t (*device)(size_t) = nullptr;
+    const char *(*name)(ggml_backend_dev_t) = nullptr;
+    const char *(*description)(ggml_backend_dev_t) = nullptr;
+    // The enum shares its name with the function that reports it.
+    enum ggml_backend_dev_type (*type)(ggml_backend_dev_t) = nullptr;
+    resolve(l.whisper, "ggml_backend_dev_count", count);
+    resolve(l.whisper, "ggml_backend_dev_get", device);
+    resolve(l.whisper, "ggml_backend_dev_name", name);
+    resolve(l.whisper, "ggml_backend_dev_description", description);
+    resolve(l.whisper, "ggml_backend_dev_type", type);
+    std::optional<ComputeDevice> cpu;
+    for (size_t i = 0; i < count(); ++i) {
+        ggml_backend_dev_t candidate = device(i);
+        const enum ggml_backend_dev_type kind = type(candidate);
+        ComputeDevice found{QString::fromUtf8(name(candidate)),
+                            QString::fromUtf8(description(candidate)).trimmed(),
+                            kind == GGML_BACKEND_DEVICE_TYPE_CPU};
+        if (kind == GGML_BACKEND_DEVICE_TYPE_GPU || kind == GGML_BACKEND_DEVICE_TYPE_IGPU)
+            return found;
+        if (found.onCpu && !cpu)
+            cpu = found;
+    }
+    return cpu;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/whisper/recognition_options.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +32,16 @@ public:
     static int transcribeExtended(whisper_context *context, const std::vector<float> &samples,
                                   const std::optional<QString> &initialPrompt,
                                   const std::optional<QString> &language, float temperature,
-                                  const std::atomic<bool> *abort = nullptr);
+                                  const std::atomic<bool> *abort = nullptr, RecognitionOptions options = {});
+
+    // Encoder positions that cover `sampleCount` samples with a small margin,
+    // at most the model's full window (1500). Each position is 20 ms of audio.
+    static int encoderContextFor(qint64 sampleCount);
+
+    // The last run's segments, times in milliseconds from the start of its
+    // audio, texts trimmed (empty ones kept out). The times mean something
+    // only for a run that decoded timestamps.
+    static QList<TranscriptSegment> getSegments(whisper_context *context);
 
     static int getSegmentCount(whisper_context *context);
     static QString getSegmentText(whisper_context *context, int index);
@@ -39,6 +51,16 @@ public:
     static QString getLanguageString(int id);
     static void free(whisper_context *context);
     static FreeFunction getFreeFunctionPointer();
+
+    // The compute device ggml offers for recognitions: the first GPU when
+    // there is one (whisper.cpp takes it), else the CPU. Loads the libraries
+    // first; none when ggml lists no device.
+    struct ComputeDevice {
+        QString name;        // the backend's device name: "CPU", "Vulkan0", ...
+        QString description; // e.g. the processor's model name
+        bool onCpu = true;
+    };
+    static std::optional<ComputeDevice> recognitionDevice();
 
     // Where the libraries are looked for, in order: next to the executable
     // (<exe>/../lib, as in the build tree and an installed prefix), then the

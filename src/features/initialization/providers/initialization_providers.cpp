@@ -2,11 +2,37 @@
 
 #include "core/vad/vad_providers.h"
 #include "core/whisper/whisper_providers.h"
+#include "features/recording/providers/recordings_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
 #include "shared/utils/app_logger.h"
 
 #include <QTimer>
+
+namespace {
+
+// Recordings cut off by a crash: the ones with audio are repaired, the empty
+// ones removed. A failure here is logged and does not keep the model from
+// loading.
+QCoro::Task<> cleanUpRecordings(std::shared_ptr<RecordingsListingService> recordings, Registry *registry)
+{
+    std::optional<RecordingsListingService::OrphanCleanup> done;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<RecordingsListingService::OrphanCleanup> cleaning =
+            recordings->deleteOrphanedRecordings();
+        done = co_await cleaning;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure)
+        AppLogger::warning(QStringLiteral("Orphaned recordings not cleaned up: ") + *failure);
+    // A list read before the clean-up still shows the files as they were.
+    if (done && done->repaired + done->deleted > 0)
+        registry->invalidate(recordingsListProvider);
+}
+
+} // namespace
 
 const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
     "initializationNotifierProvider", [](Ref &ref) {
@@ -23,7 +49,14 @@ const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
         const QString model = ref.select(
             settingsNotifierProvider, [](const SettingsState &settings) { return settings.selectedModel; });
         AppLogger::info(QStringLiteral("Creating InitializationNotifier with model: ") + model);
-        auto notifier = std::make_shared<InitializationNotifier>(model, models, whisper, voiceDetection);
+        // Only the main window touches the recordings.
+        InitializationNotifier::OrphanCleanup cleanUpOrphans;
+        if (!secondaryWindow) {
+            cleanUpOrphans = [recordings = ref.watch(recordingsListingServiceProvider),
+                              registry = &ref.registry()] { return cleanUpRecordings(recordings, registry); };
+        }
+        auto notifier =
+            std::make_shared<InitializationNotifier>(model, models, whisper, voiceDetection, cleanUpOrphans);
         if (whisper && !whisper->isModelLoaded()) {
             // After the current task: the stored settings may still replace
             // this notifier with one for another model.

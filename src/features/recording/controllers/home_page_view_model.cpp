@@ -109,18 +109,34 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
             _onTranscription(state);
         },
         true);
-    m_permissionSubscription = registry.listen<AsyncValue<bool>>(
-        microphonePermissionProvider,
-        [this](const std::optional<AsyncValue<bool>> &, const AsyncValue<bool> &permission) {
+    m_permissionSubscription = registry.listen<AsyncValue<QString>>(
+        microphoneStatusProvider,
+        [this](const std::optional<AsyncValue<QString>> &, const AsyncValue<QString> &permission) {
             // Not yet known and failed both count as not granted.
-            m_microphoneGranted = permission.value();
+            const std::optional<QString> word = permission.value();
+            m_microphoneGranted =
+                word ? std::optional<bool>(*word == QLatin1String(MicrophonePermission::authorized))
+                     : std::nullopt;
+            m_microphoneMissing = word == QLatin1String(MicrophonePermission::noMicrophone);
+            emit controlsChanged();
+            emit errorMessageChanged();
+        },
+        true);
+    m_hotkeySubscription = registry.listen<HotkeyStatus>(
+        hotkeyStatusProvider,
+        [this](const std::optional<HotkeyStatus> &, const HotkeyStatus &status) {
+            const QString shown = HotkeyFormat::formatHotkeyForDisplay(status.hotkey);
+            m_hotkey = status.active ? shown : QString();
+            m_hotkeyProblem = !status.active && !status.problem.isEmpty()
+                                  ? QStringLiteral("Hotkey %1 is not active: %2.").arg(shown, status.problem)
+                                  : QString();
             emit controlsChanged();
         },
         true);
-    m_hotkeySubscription = registry.listen<QString>(
-        currentHotkeyProvider,
-        [this](const std::optional<QString> &, const QString &hotkey) {
-            m_hotkey = HotkeyFormat::formatHotkeyForDisplay(hotkey);
+    m_hotkeyNoticeSubscription = registry.listen<std::optional<QString>>(
+        hotkeyNoticeProvider,
+        [this](const std::optional<std::optional<QString>> &, const std::optional<QString> &notice) {
+            m_hotkeyNotice = notice.value_or(QString());
             emit controlsChanged();
         },
         true);
@@ -132,6 +148,9 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
             emit controlsChanged();
         },
         true);
+    m_upload = new UploadViewModel(registry, this);
+    connect(m_upload, &UploadViewModel::changed, this, [this] { setUploadBusy(m_upload->busy()); });
+    setUploadBusy(m_upload->busy());
 }
 
 HomePageViewModel::~HomePageViewModel() = default;
@@ -171,8 +190,14 @@ void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previo
         previous->audioSamples != state.audioSamples)
         emit levelsChanged();
     const bool statusChanged = !previous || previous->status != state.status;
-    if (statusChanged || previous->errorMessage != state.errorMessage)
+    if (statusChanged || previous->errorMessage != state.errorMessage) {
         emit recordingChanged();
+        emit errorMessageChanged();
+    }
+    // A start looks for the microphone afresh; the page's own view of it
+    // (shown before any start) is renewed with it.
+    if (statusChanged && previous && m_microphoneMissing)
+        m_registry.invalidate(microphoneStatusProvider);
     if (statusChanged) {
         emit layoutChanged();
         emit controlsChanged();
@@ -180,6 +205,20 @@ void HomePageViewModel::_onRecording(const std::optional<RecordingState> &previo
     const std::optional<QString> before = previous ? previous->infoMessage : std::nullopt;
     if (state.infoMessage && state.infoMessage != before)
         emit infoMessageShown(*state.infoMessage);
+}
+
+QString HomePageViewModel::errorMessage() const
+{
+    QStringList messages;
+    if (m_recording.errorMessage)
+        messages.append(*m_recording.errorMessage);
+    else if (m_microphoneMissing && m_recording.status == ::RecordingStatus::idle)
+        messages.append(QString::fromLatin1(noMicrophoneMessage));
+    // A completed transcription carries one only when its transcript could
+    // not be saved.
+    if (m_transcription.status == ::TranscriptionStatus::completed && m_transcription.errorMessage)
+        messages.append(*m_transcription.errorMessage);
+    return messages.join(QLatin1Char('\n'));
 }
 
 HomePageViewModel::RecordingStatus HomePageViewModel::recordingStatus() const
@@ -198,7 +237,10 @@ void HomePageViewModel::_onTranscription(const TranscriptionState &state)
     // the page shows only its status and text.
     const bool shown =
         state.status != m_transcription.status || state.transcribedText != m_transcription.transcribedText;
+    const bool noteChanged = state.errorMessage != m_transcription.errorMessage;
     m_transcription = state;
+    if (noteChanged || shown)
+        emit errorMessageChanged();
     if (!shown)
         return;
     emit transcriptionChanged();
@@ -240,7 +282,8 @@ bool HomePageViewModel::expandedLayout() const
 
 ControlBar HomePageViewModel::_controlBar() const
 {
-    return controlBar({m_recording.status, m_uploadBusy, m_microphoneGranted, m_expanded});
+    return controlBar(
+        {m_recording.status, m_uploadBusy, m_microphoneGranted, m_expanded, m_microphoneMissing});
 }
 
 HomePageViewModel::PrimaryAction HomePageViewModel::primaryAction() const
@@ -292,7 +335,7 @@ QCoro::Task<> HomePageViewModel::requestMicrophonePermission()
         AppLogger::error(QStringLiteral("Failed to request microphone permission"), error);
     }
     if (self)
-        m_registry.invalidate(microphonePermissionProvider);
+        m_registry.invalidate(microphoneStatusProvider);
 }
 
 void HomePageViewModel::grantMicrophone()
@@ -306,6 +349,18 @@ void HomePageViewModel::openSettings()
 {
     if (settingsEnabled() && !openSettingsWindow(m_registry))
         emit settingsPanelRequested();
+}
+
+void HomePageViewModel::openHotkeySettings()
+{
+    if (settingsEnabled())
+        openSettingsWindow(m_registry, QStringLiteral("hotkey"));
+}
+
+void HomePageViewModel::dismissHotkeyNotice()
+{
+    // Told once; a later window does not repeat it.
+    m_registry.setState(hotkeyNoticeProvider, std::optional<QString>());
 }
 
 void HomePageViewModel::toggleExpanded()

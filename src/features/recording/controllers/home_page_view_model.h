@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/recording/controllers/upload_view_model.h"
 #include "features/recording/models/home_page_rules.h"
 #include "features/recording/models/level_history.h"
 #include "features/recording/models/recording_state.h"
@@ -30,7 +31,7 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(qreal volumeLevel READ volumeLevel NOTIFY levelsChanged)
     Q_PROPERTY(QList<qreal> audioSamples READ audioSamples NOTIFY levelsChanged)
     Q_PROPERTY(QList<qreal> levelHistory READ levelHistory NOTIFY levelHistoryChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY recordingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 
     Q_PROPERTY(TranscriptionStatus transcriptionStatus READ transcriptionStatus NOTIFY transcriptionChanged)
     Q_PROPERTY(QString transcribedText READ transcribedText NOTIFY transcriptionChanged)
@@ -43,14 +44,21 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(bool expandedLayout READ expandedLayout NOTIFY layoutChanged)
 
     Q_PROPERTY(PrimaryAction primaryAction READ primaryAction NOTIFY controlsChanged)
+    // Shown only while registered: a refused hotkey never looks as if it worked.
     Q_PROPERTY(QString hotkey READ hotkey NOTIFY controlsChanged)
+    // Why the hotkey does not work, or empty.
+    Q_PROPERTY(QString hotkeyProblem READ hotkeyProblem NOTIFY controlsChanged)
+    // Which hotkey replaced the refused default, to tell once.
+    Q_PROPERTY(QString hotkeyNotice READ hotkeyNotice NOTIFY controlsChanged)
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY controlsChanged)
     Q_PROPERTY(QString settingsTooltip READ settingsTooltip NOTIFY controlsChanged)
     Q_PROPERTY(QString expandTooltip READ expandTooltip NOTIFY controlsChanged)
     Q_PROPERTY(bool showsUploadProgress READ showsUploadProgress NOTIFY controlsChanged)
-    // Whether a file transcription is running. Nothing feeds it yet: the file
-    // upload holder will, and then Start and Settings wait for it.
+    // Whether a file transcription is running: Start and Settings wait for it.
+    // The upload model feeds it.
     Q_PROPERTY(bool uploadBusy READ uploadBusy WRITE setUploadBusy NOTIFY controlsChanged)
+    // The drop zone, the upload progress row and the upload's error.
+    Q_PROPERTY(UploadViewModel *upload READ upload CONSTANT)
 
 public:
     // The published statuses and the rules' answers, as QML compares them.
@@ -78,7 +86,9 @@ public:
     qreal volumeLevel() const { return m_recording.volumeLevel; }
     QList<qreal> audioSamples() const { return m_recording.audioSamples.value_or(QList<double>()); }
     QList<qreal> levelHistory() const { return m_history.entries(); }
-    QString errorMessage() const { return m_recording.errorMessage.value_or(QString()); }
+    // The recording's error, and below it a finished transcript's own
+    // (it could not be saved).
+    QString errorMessage() const;
 
     TranscriptionStatus transcriptionStatus() const;
     QString transcribedText() const { return m_transcription.transcribedText.value_or(QString()); }
@@ -92,18 +102,24 @@ public:
 
     PrimaryAction primaryAction() const;
     QString hotkey() const { return m_hotkey; }
+    QString hotkeyProblem() const { return m_hotkeyProblem; }
+    QString hotkeyNotice() const { return m_hotkeyNotice; }
+    Q_INVOKABLE void dismissHotkeyNotice();
     bool settingsEnabled() const { return _controlBar().settingsEnabled; }
     QString settingsTooltip() const { return _controlBar().settingsTooltip; }
     QString expandTooltip() const { return _controlBar().expandTooltip; }
     bool showsUploadProgress() const { return _controlBar().showsUploadProgress; }
     bool uploadBusy() const { return m_uploadBusy; }
     void setUploadBusy(bool busy);
+    UploadViewModel *upload() const { return m_upload; }
 
     // Asks the recorder for the microphone, then asks the permission again.
     Q_INVOKABLE void grantMicrophone();
     Q_INVOKABLE void startRecording();
     Q_INVOKABLE void stopRecording();
     Q_INVOKABLE void openSettings();
+    // The settings window, on the page with the hotkey.
+    Q_INVOKABLE void openHotkeySettings();
     Q_INVOKABLE void toggleExpanded();
     Q_INVOKABLE void copyToClipboard(const QString &text);
 
@@ -115,6 +131,7 @@ signals:
     void settingsPanelRequested();
     // The recording's status or error message.
     void recordingChanged();
+    void errorMessageChanged();
     // The live level or the oscilloscope samples.
     void levelsChanged();
     void levelHistoryChanged();
@@ -139,14 +156,19 @@ private:
     TranscriptionState m_transcription;
     LevelHistory m_history;
     std::optional<bool> m_microphoneGranted;
+    bool m_microphoneMissing = false;
     QString m_hotkey;
+    QString m_hotkeyProblem;
+    QString m_hotkeyNotice;
     bool m_expanded = false;
     bool m_uploadBusy = false;
     qreal m_availableHeight = 0;
+    UploadViewModel *m_upload = nullptr;
     ListenerHandle m_recordingSubscription;
     ListenerHandle m_transcriptionSubscription;
     ListenerHandle m_controllerSubscription;
     ListenerHandle m_permissionSubscription;
     ListenerHandle m_hotkeySubscription;
+    ListenerHandle m_hotkeyNoticeSubscription;
     ListenerHandle m_expandedSubscription;
 };

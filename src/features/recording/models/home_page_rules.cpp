@@ -94,8 +94,9 @@ ControlBar controlBar(const ControlBarInputs &inputs)
     const bool startable = canStart(inputs);
     bar.showsUploadProgress = inputs.uploadBusy;
     if (startable)
-        bar.primaryAction =
-            inputs.microphoneGranted.value_or(false) ? PrimaryAction::start : PrimaryAction::grantMicrophone;
+        bar.primaryAction = inputs.microphoneGranted.value_or(false) || inputs.microphoneMissing
+                                ? PrimaryAction::start
+                                : PrimaryAction::grantMicrophone;
     else if (inputs.recording == RecordingStatus::recording)
         bar.primaryAction = PrimaryAction::stop;
     bar.settingsEnabled = startable;

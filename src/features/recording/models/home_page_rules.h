@@ -46,6 +46,8 @@ struct ControlBarInputs {
     bool uploadBusy = false;
     std::optional<bool> microphoneGranted; // none while not yet known
     bool expanded = false;
+    // There is no microphone at all: nothing to grant, Start says so.
+    bool microphoneMissing = false;
 };
 
 struct ControlBar {

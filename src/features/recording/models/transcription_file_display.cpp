@@ -1,5 +1,7 @@
 #include "transcription_file_display.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace TranscriptionFileDisplay {
@@ -16,9 +18,13 @@ QString displayName(const TranscriptionFile &file)
 
 QString sourceType(const TranscriptionFile &file)
 {
-    if (file.path.contains(QLatin1String("/Live/")))
+    // The listing holds only files directly inside a folder of the
+    // transcripts root, so that folder alone tells the kind; a "Live" or
+    // "Files" higher up in the path (the user's own folders) says nothing.
+    const QString folder = QFileInfo(file.path).dir().dirName();
+    if (folder == transcriptionFolderName(TranscriptionFileSource::liveRecording))
         return QStringLiteral("Live");
-    if (file.path.contains(QLatin1String("/Files/")))
+    if (folder == transcriptionFolderName(TranscriptionFileSource::fileUpload))
         return QStringLiteral("Upload");
     return QStringLiteral("Unknown");
 }

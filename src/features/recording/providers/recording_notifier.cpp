@@ -1,6 +1,7 @@
 #include "recording_notifier.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/private_files.h"
 
 #include <QDir>
 
@@ -50,6 +51,9 @@ void RecordingNotifier::_subscribe()
             if (m_writingFrames)
                 _writeFrame(frame);
         }));
+    m_subscriptions.append(QObject::connect(m_recorder.get(), &AudioRecorder::captureLost, [this] {
+        _cutShort(QStringLiteral("Recording cut short: the microphone was disconnected"));
+    }));
 }
 
 void RecordingNotifier::_unsubscribe()
@@ -63,7 +67,7 @@ void RecordingNotifier::_unsubscribe()
 
 void RecordingNotifier::_onLevel(double level)
 {
-    if (state().status != Status::recording)
+    if (state().status != Status::recording || m_cutShort)
         return;
     RecordingState next = state();
     next.volumeLevel = level;
@@ -73,7 +77,7 @@ void RecordingNotifier::_onLevel(double level)
 
 void RecordingNotifier::_onFrame(const QByteArray &frame)
 {
-    if (state().status != Status::recording)
+    if (state().status != Status::recording || m_cutShort)
         return;
     RecordingState next = state();
     next.audioSamples = waveformOf(frame);
@@ -85,6 +89,7 @@ QCoro::Task<> RecordingNotifier::_writeFrame(QByteArray frame)
 {
     const auto self = shared_from_this();
     std::optional<QString> failure;
+    std::optional<QString> diskFailure;
     bool stateError = false;
     try {
         QCoro::Task<> appending = m_writer->appendFrame(frame);
@@ -92,6 +97,9 @@ QCoro::Task<> RecordingNotifier::_writeFrame(QByteArray frame)
     } catch (const StateError &error) {
         failure = error.message();
         stateError = true;
+    } catch (const FileSystemException &error) {
+        failure = error.toString();
+        diskFailure = error.cause().value_or(error.message());
     } catch (const std::exception &error) {
         failure = *LoggedError(error).text();
     }
@@ -99,6 +107,13 @@ QCoro::Task<> RecordingNotifier::_writeFrame(QByteArray frame)
         co_return;
     if (stateError && !m_writingFrames) {
         AppLogger::info(QStringLiteral("Ignoring file write error during shutdown: ") + *failure);
+        co_return;
+    }
+    if (diskFailure) {
+        // A full disk ends the recording, not the dictation: the file keeps
+        // every frame written before, and its header is made right at the stop.
+        AppLogger::error(QStringLiteral("Recording file write failed"), *failure);
+        _cutShort(QStringLiteral("Recording cut short: ") + *diskFailure);
         co_return;
     }
     _handleError(QStringLiteral("File write error"), *failure);
@@ -124,7 +139,12 @@ QCoro::Task<> RecordingNotifier::startRecording()
         QCoro::Task<QString> asking = m_recorder->checkMicrophonePermission();
         const QString permission = co_await asking;
         AppLogger::info(QStringLiteral("Microphone permission status: ") + permission);
-        if (permission != QLatin1String("authorized")) {
+        if (permission == QLatin1String(MicrophonePermission::noMicrophone)) {
+            // Nothing to ask for; the next start looks again.
+            _handleError(QString::fromLatin1(noMicrophoneMessage), QStringLiteral("No input device"));
+            co_return;
+        }
+        if (permission != QLatin1String(MicrophonePermission::authorized)) {
             AppLogger::warning(QStringLiteral("Microphone permission not granted: ") + permission);
             QCoro::Task<bool> requesting = m_recorder->requestMicrophonePermission();
             if (co_await requesting) {
@@ -150,11 +170,11 @@ QCoro::Task<> RecordingNotifier::startRecording()
         QString directory = settings.recordingAudioDirectory;
         if (directory.isEmpty())
             directory = qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Live");
-        if (!QDir(directory).exists()) {
-            if (!QDir().mkpath(directory))
-                throw AppException(QStringLiteral("Could not create the recording folder ") + directory);
+        const bool existed = QDir(directory).exists();
+        if (!PrivateFiles::makeFolder(directory))
+            throw AppException(QStringLiteral("Could not create the recording folder ") + directory);
+        if (!existed)
             AppLogger::info(QStringLiteral("Created recording directory: ") + directory);
-        }
         QCoro::Task<QString> creating = m_writer->createFile(directory);
         const QString path = co_await creating;
         AppLogger::info(QStringLiteral("Created recording file: ") + path);
@@ -168,6 +188,7 @@ QCoro::Task<> RecordingNotifier::startRecording()
         next.infoMessage.reset();
         next.recordingFilePath.reset();
         _publish(next);
+        m_cutShort = false;
         m_writingFrames = true;
         _subscribe(); // before the recorder starts, so that its first frame is written too
         QCoro::Task<> starting = m_recorder->start(processing);
@@ -179,8 +200,22 @@ QCoro::Task<> RecordingNotifier::startRecording()
     }
     if (!failure)
         co_return;
-    _handleError(QStringLiteral("Failed to start recording"), describeError(failure));
+    _handleError(_startFailureMessage(failure), describeError(failure));
     std::rethrow_exception(failure);
+}
+
+QString RecordingNotifier::_startFailureMessage(std::exception_ptr failure)
+{
+    // A microphone that vanished since the check is named as such: the user
+    // can act on it, unlike on "Failed to start recording".
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AudioRecorderException &error) {
+        if (error.message() == QLatin1String(noMicrophoneMessage))
+            return error.message();
+    } catch (...) {
+    }
+    return QStringLiteral("Failed to start recording");
 }
 
 QCoro::Task<QString> RecordingNotifier::stopRecording()
@@ -200,8 +235,22 @@ QCoro::Task<QString> RecordingNotifier::stopRecording()
         _publish(processing);
         // The recorder hands over its last frames before it answers: keep
         // writing until then, so that the end of the dictation is in the file.
-        QCoro::Task<QByteArray> stopping = m_recorder->stop();
-        co_await stopping;
+        // A capture that was lost has already ended: there is nothing to stop.
+        if (!m_cutShort || m_recorder->isRecording()) {
+            std::exception_ptr stopFailure;
+            try {
+                QCoro::Task<QByteArray> stopping = m_recorder->stop();
+                co_await stopping;
+            } catch (...) {
+                stopFailure = std::current_exception();
+            }
+            // Lost while stopping: the frames written are the recording.
+            if (stopFailure && !m_cutShort)
+                std::rethrow_exception(stopFailure);
+            if (stopFailure)
+                AppLogger::warning(QStringLiteral("Microphone lost while stopping: ") +
+                                   describeError(stopFailure));
+        }
         _unsubscribe();
         QCoro::Task<QString> finalizing = m_writer->finalizeFile();
         path = co_await finalizing;
@@ -236,6 +285,31 @@ QCoro::Task<> RecordingNotifier::_stopMicrophone()
     }
 }
 
+void RecordingNotifier::_cutShort(const QString &message)
+{
+    if (m_cutShort)
+        return;
+    if (state().status == Status::processing && m_writingFrames) {
+        // Lost while the user's stop is under way: that stop keeps the file.
+        AppLogger::warning(message);
+        m_cutShort = true;
+        m_writingFrames = false;
+        return;
+    }
+    if (state().status != Status::recording)
+        return;
+    m_cutShort = true;
+    m_writingFrames = false;
+    m_durationTimer.stop();
+    RecordingState next = state();
+    next.volumeLevel = 0.0;
+    next.audioSamples.reset();
+    next.errorMessage = message;
+    next.updatedAt = QDateTime::currentDateTime();
+    AppLogger::warning(message);
+    _publish(next);
+}
+
 void RecordingNotifier::_handleError(const QString &context, const QString &error)
 {
     RecordingStateValidator::validateTransition(QStringLiteral("error handler"), state().status,
@@ -266,6 +340,7 @@ QCoro::Task<> RecordingNotifier::reset()
     RecordingStateValidator::validateTransition(QStringLiteral("reset"), state().status, Status::idle);
     const auto self = shared_from_this();
     _unsubscribe();
+    m_cutShort = false;
     try {
         QCoro::Task<> cancelling = m_writer->cancelFile();
         co_await cancelling;

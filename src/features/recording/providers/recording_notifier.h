@@ -33,6 +33,8 @@ public:
     // The finished WAV file's path.
     QCoro::Task<QString> stopRecording();
     QCoro::Task<> reset();
+    // Set while recording once the recording was cut short (see RecordingState::isCutShort).
+    bool isCutShort() const { return m_cutShort; }
     std::optional<QString> recordingFilePath() const { return state().recordingFilePath; }
 
     // A replaced holder never leaves the microphone or a file open: a running
@@ -44,6 +46,12 @@ private:
     void _subscribe();
     void _unsubscribe();
     void _handleError(const QString &context, const QString &error);
+    static QString _startFailureMessage(std::exception_ptr failure);
+    // The recording ended early, not by the user (the microphone went away,
+    // the disk is full): what was written stays, the status stays recording
+    // with `message` as its error message until stopRecording() finishes the
+    // file as usual.
+    void _cutShort(const QString &message);
     void _onLevel(double level);
     void _onFrame(const QByteArray &frame);
     QCoro::Task<> _writeFrame(QByteArray frame);
@@ -59,4 +67,5 @@ private:
     // Frames go to the file from start until the recorder has handed over
     // its last one, also after the status moved on to processing.
     bool m_writingFrames = false;
+    bool m_cutShort = false;
 };

@@ -14,12 +14,11 @@ RowLayout {
                                                              : (theme ? theme.inverseSurface : "#303030")
     spacing: 8
 
-    // The file upload's progress goes here once uploads exist.
-    ProgressBar {
-        objectName: "uploadProgressPlaceholder"
+    UploadProgressRow {
+        objectName: "uploadProgressRow"
         visible: bar.page.showsUploadProgress
-        indeterminate: true
-        Layout.preferredWidth: 120
+        upload: bar.page.upload
+        theme: bar.theme
     }
     Button {
         id: primary

@@ -3,11 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet.Shared
 
-// The recording's error, in a light red box.
+// An error for the user, in a light red box; with a close button when it
+// can be dismissed.
 Rectangle {
     id: banner
     required property ThemeViewModel theme
     property string message: ""
+    property bool dismissible: false
+    signal dismissed()
 
     implicitHeight: row.implicitHeight + 12
     radius: 8
@@ -34,6 +37,26 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
+        }
+        ToolButton {
+            objectName: "dismissButton"
+            visible: banner.dismissible
+            Layout.alignment: Qt.AlignVCenter
+            implicitWidth: 24
+            implicitHeight: 24
+            padding: 0
+            ToolTip.text: "Dismiss"
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            contentItem: Item {
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    size: 16
+                    name: "close"
+                    color: banner.theme ? banner.theme.error : "red"
+                }
+            }
+            onClicked: banner.dismissed()
         }
     }
 }

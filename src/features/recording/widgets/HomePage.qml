@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillet.Recording
 import Quillet.Shared
@@ -10,6 +11,7 @@ Item {
     id: home
     required property HomePageViewModel page
     required property ThemeViewModel theme
+    required property FileBrowserViewModel fileBrowser
     readonly property bool expandedLayout: page.expandedLayout
     readonly property int margin: 16
 
@@ -47,23 +49,30 @@ Item {
                 page: home.page
                 theme: home.theme
             }
-            // The audio drop zone goes here.
-            PlaceholderBox {
-                objectName: "dropZonePlaceholder"
+            AudioDropZone {
+                objectName: "audioDropZone"
                 visible: home.expandedLayout
                 Layout.fillWidth: true
                 Layout.preferredHeight: 120
+                upload: home.page.upload
                 theme: home.theme
-                text: "Audio drop zone"
             }
-            // The transcription file browser goes here; it takes the rest.
-            PlaceholderBox {
-                objectName: "fileBrowserPlaceholder"
+            // The transcription file browser takes the rest.
+            TranscriptionFileBrowser {
+                objectName: "fileBrowser"
                 visible: home.expandedLayout
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                fileBrowser: home.fileBrowser
                 theme: home.theme
-                text: "Transcription files"
+            }
+            HotkeyProblemBanner {
+                objectName: "hotkeyProblemBanner"
+                visible: message.length > 0
+                Layout.fillWidth: true
+                theme: home.theme
+                message: home.page.hotkeyProblem
+                onChooseHotkey: home.page.openHotkeySettings()
             }
             ErrorBanner {
                 objectName: "errorBanner"
@@ -72,7 +81,44 @@ Item {
                 theme: home.theme
                 message: home.page.errorMessage
             }
+            // A failed file stays explained until the next file or a dismissal.
+            ErrorBanner {
+                objectName: "uploadErrorBanner"
+                visible: message.length > 0
+                Layout.fillWidth: true
+                theme: home.theme
+                message: home.page.upload.errorMessage
+                dismissible: true
+                onDismissed: home.page.upload.dismissError()
+            }
         }
+    }
+
+    // The one audio file dialog of the window: the drop zone's click and the
+    // tray's "Transcribe File" both open it.
+    FileDialog {
+        id: audioFileDialog
+        objectName: "audioFileDialog"
+        title: "Choose an audio file"
+        fileMode: FileDialog.OpenFile
+        nameFilters: home.page.upload.nameFilters
+        currentFolder: home.page.upload.dialogFolder
+        onAccepted: home.page.upload.fileDialogAccepted(selectedFile)
+        onRejected: home.page.upload.fileDialogRejected()
+    }
+    Connections {
+        target: home.page.upload
+        function onFileDialogRequested() { audioFileDialog.open() }
+        function onNoticeShown(message, milliseconds) { uploadNotice.show(message, milliseconds) }
+    }
+    // Drop problems and a refused start, for a few seconds.
+    ToolTip {
+        id: uploadNotice
+        objectName: "uploadNotice"
+        x: (home.width - width) / 2
+        y: home.height - height - 8
+        background: Rectangle { color: "#455a64"; radius: 4 }
+        contentItem: Label { text: uploadNotice.text; color: "white"; wrapMode: Text.WordWrap }
     }
 
     InfoMessageDialog {
@@ -82,5 +128,13 @@ Item {
     Connections {
         target: home.page
         function onInfoMessageShown(message) { info.show(message) }
+        function onControlsChanged() { home.tellHotkeyNotice() }
     }
+    function tellHotkeyNotice() {
+        if (home.page.hotkeyNotice.length === 0)
+            return
+        info.show(home.page.hotkeyNotice)
+        home.page.dismissHotkeyNotice()
+    }
+    Component.onCompleted: tellHotkeyNotice()
 }

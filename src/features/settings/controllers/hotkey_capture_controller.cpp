@@ -46,13 +46,15 @@ QString HotkeyCaptureController::capturedDisplay() const
     QStringList shown;
     for (const QString &part : parts)
         shown.append(part.isEmpty() ? QStringLiteral("...") : HotkeyFormat::formatHotkeyForDisplay(part));
-    return shown.join(QLatin1Char(' '));
+    return shown.join(QLatin1Char('+'));
 }
 
 QString HotkeyCaptureController::helpText() const
 {
-    return m_capturing ? QStringLiteral("Press your desired hotkey combination. Press Escape to cancel.")
-                       : QStringLiteral("Hotkey must include at least one modifier (⌘ ⌃ ⌥ ⇧) and a key.");
+    return m_capturing
+               ? QStringLiteral("Press your desired hotkey combination. Press Escape to cancel.")
+               : QStringLiteral(
+                     "Hotkey must include at least one modifier (Ctrl, Alt, Shift, Super) and a key.");
 }
 
 void HotkeyCaptureController::_reset(bool capturing)

@@ -5,6 +5,7 @@
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/hotkey_format.h"
+#include "shared/utils/log_text.h"
 #include "shared/utils/system_locale.h"
 #include "shared/utils/whisper_languages.h"
 
@@ -91,7 +92,11 @@ QCoro::Task<bool> SettingsService::saveSettings(SettingsState settings)
         const QString json = settings.toJson();
         AppLogger::debug(QStringLiteral("Saving settings - autoIncreaseVolume: ") +
                          (settings.autoIncreaseVolume ? QStringLiteral("true") : QStringLiteral("false")));
-        AppLogger::debug(QStringLiteral("JSON being saved: ") + json);
+        // The custom prompt is the user's own words: the log shows only what
+        // it may show of them.
+        SettingsState shown = settings;
+        shown.customPrompt = LogText::shown(settings.customPrompt);
+        AppLogger::debug(QStringLiteral("JSON being saved: ") + shown.toJson());
         m_preferences->setValue(QLatin1String(preferencesKey), json);
         co_return _commit("settings");
     } catch (const std::exception &error) {

@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_delay.h"
+#include "shared/utils/log_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,9 +108,8 @@ QCoro::Task<> StreamingTranscriptionController::_processQueue()
         }
         m_results.append(ChunkResult{index, result->text, result->confidence, result->language});
         const QString merged = _mergeAll();
-        const QString shown =
-            result->text.size() > 50 ? result->text.left(50) + QStringLiteral("...") : result->text;
-        AppLogger::info(QStringLiteral("Chunk %1 completed: \"%2\"").arg(index).arg(shown));
+        AppLogger::info(
+            QStringLiteral("Chunk %1 completed: %2").arg(index).arg(LogText::quoted(result->text)));
         _publish(index, merged);
     }
 }

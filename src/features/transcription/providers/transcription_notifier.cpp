@@ -3,6 +3,7 @@
 #include "core/whisper/whisper_limits.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 #include "shared/utils/transcription_cleaner.h"
 
 #include <QElapsedTimer>
@@ -213,7 +214,8 @@ QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm,
 
     const QString text = _correct(TranscriptionCleaner::clean(result.text), settings);
     const qint64 elapsed = clock.elapsed();
-    AppLogger::info(QStringLiteral("Transcription complete in %1ms: \"%2\"").arg(elapsed).arg(text));
+    AppLogger::info(
+        QStringLiteral("Transcription complete in %1ms: %2").arg(elapsed).arg(LogText::quoted(text)));
 
     TranscriptionState next = state();
     next.status = Status::completed;
@@ -273,6 +275,13 @@ void TranscriptionNotifier::reset()
 {
     _endSession();
     setState(TranscriptionState{});
+}
+
+void TranscriptionNotifier::reportSaveFailure(QString message)
+{
+    TranscriptionState next = state();
+    next.errorMessage = std::move(message);
+    _publish(std::move(next));
 }
 
 void TranscriptionNotifier::updateFromUpload(TranscriptionStatus status, std::optional<QString> errorMessage)

@@ -59,6 +59,9 @@ public:
     // The final text, empty when nothing was said.
     QCoro::Task<QString> stopRecordingAndTranscribe();
     void reset();
+    // The finished dictation's text could not be kept as a file: `message`
+    // becomes the error message of the completed state, which keeps its text.
+    void reportSaveFailure(QString message);
     void updateFromUpload(TranscriptionStatus status, std::optional<QString> errorMessage);
     void updateFromUploadResult(QString text, qint64 transcriptionDurationMs, std::optional<QString> language,
                                 double confidence);

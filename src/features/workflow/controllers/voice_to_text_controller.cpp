@@ -5,11 +5,28 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
-const QString defaultHotkey = QStringLiteral("option+space");
 constexpr qint64 latencyBudgetMs = 700;
+
+// Why a file operation failed, in a few words: "Cannot write file (No
+// space left on device)".
+QString reasonForUser(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSystemException &failure) {
+        return failure.cause()
+                   ? failure.operation() + QStringLiteral(" (") + *failure.cause() + QLatin1Char(')')
+                   : failure.operation();
+    } catch (const AppException &failure) {
+        return failure.message();
+    } catch (...) {
+        return describeError(std::current_exception());
+    }
+}
 
 bool canStartFrom(RecordingStatus status)
 {
@@ -17,7 +34,28 @@ bool canStartFrom(RecordingStatus status)
            status == RecordingStatus::error;
 }
 
+// Why a hotkey was refused, in the user's words.
+QString describeHotkeyRefusal(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &refusal) {
+        const QString prefix = QStringLiteral("Failed to register hotkey: ");
+        const QString text =
+            refusal.message().startsWith(prefix) ? refusal.message().mid(prefix.size()) : refusal.message();
+        if (text.contains(QLatin1String("already in use")))
+            return QStringLiteral("another application or the desktop already uses it");
+        return text;
+    } catch (...) {
+        return describeError(error);
+    }
+}
+
 } // namespace
+
+const QString VoiceToTextController::defaultHotkey = QStringLiteral("option+space");
+const QStringList VoiceToTextController::fallbackHotkeys = {QStringLiteral("ctrl+option+space"),
+                                                            QStringLiteral("cmd+option+space")};
 
 VoiceToTextController::VoiceToTextController(Collaborators collaborators, AutoSaveMode autoSaveMode,
                                              Callbacks callbacks)
@@ -47,15 +85,17 @@ QCoro::Task<> VoiceToTextController::initialize()
     const SettingsState settings = co_await loading;
     const QString hotkey = settings.hotkey.isEmpty() ? defaultHotkey : settings.hotkey;
     AppLogger::info(QStringLiteral("Registering voice-to-text hotkey: ") + hotkey);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<bool> registering = _register(hotkey);
-        if (!co_await registering)
-            throw HotkeyException(QStringLiteral("Failed to register hotkey"));
-        m_hotkeyRegistered = true;
-    } catch (...) {
-        failure = std::current_exception();
+    QCoro::Task<bool> registering = _registerReporting(hotkey);
+    m_hotkeyRegistered = co_await registering;
+    // Only the hotkey nobody chose is replaced; one the user chose stays
+    // theirs, shown as not active, until they choose another.
+    if (!m_hotkeyRegistered && hotkey.compare(defaultHotkey, Qt::CaseInsensitive) == 0) {
+        QCoro::Task<> fallingBack = _registerFallback();
+        co_await fallingBack;
     }
+    std::exception_ptr failure;
+    if (!m_hotkeyRegistered)
+        failure = std::make_exception_ptr(HotkeyException(QStringLiteral("Failed to register hotkey")));
     // Subscribed and initialized even when the hotkey could not be had (another
     // application holds it, say): the buttons still work, and choosing another
     // hotkey in the settings must be able to register it.
@@ -79,6 +119,59 @@ QCoro::Task<bool> VoiceToTextController::_register(QString hotkey)
             self->_onHotkeyPressed();
     });
     co_return co_await registering;
+}
+
+QCoro::Task<bool> VoiceToTextController::_registerReporting(QString hotkey)
+{
+    const auto self = shared_from_this();
+    QString problem;
+    bool registered = false;
+    try {
+        QCoro::Task<bool> registering = _register(hotkey);
+        registered = co_await registering;
+        if (!registered)
+            problem = QStringLiteral("the desktop refused it");
+    } catch (...) {
+        problem = describeHotkeyRefusal(std::current_exception());
+    }
+    if (!registered)
+        AppLogger::warning(QStringLiteral("Hotkey %1 not registered: %2").arg(hotkey, problem));
+    _publish({hotkey, registered, problem});
+    co_return registered;
+}
+
+QCoro::Task<> VoiceToTextController::_registerFallback()
+{
+    const auto self = shared_from_this();
+    for (const QString &candidate : fallbackHotkeys) {
+        QCoro::Task<bool> registering = _registerReporting(candidate);
+        if (!co_await registering)
+            continue;
+        m_hotkeyRegistered = true;
+        AppLogger::info(QStringLiteral("Default hotkey %1 is taken; using %2").arg(defaultHotkey, candidate));
+        std::optional<QString> storeFailure;
+        if (m_.storeHotkey) {
+            try {
+                QCoro::Task<> storing = m_.storeHotkey(candidate);
+                co_await storing;
+            } catch (...) {
+                storeFailure = describeError(std::current_exception());
+            }
+        }
+        if (storeFailure)
+            AppLogger::warning(QStringLiteral("Failed to store the fallback hotkey: ") + *storeFailure);
+        if (m_callbacks.onHotkeyFallback)
+            m_callbacks.onHotkeyFallback(candidate);
+        co_return;
+    }
+    // None took: the status names the hotkey the user knows about.
+    _publish({defaultHotkey, false, QStringLiteral("the desktop keeps it and every alternative for itself")});
+}
+
+void VoiceToTextController::_publish(HotkeyStatus status)
+{
+    if (m_callbacks.onHotkeyStatus)
+        m_callbacks.onHotkeyStatus(status);
 }
 
 void VoiceToTextController::_onHotkeyPressed()
@@ -201,9 +294,11 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
         }
         const qint64 outputStart = clock.elapsed();
         std::exception_ptr outputFailure;
+        bool delivered = false;
         try {
             QCoro::Task<bool> pasting = m_.output->pasteText(text);
-            if (co_await pasting)
+            delivered = co_await pasting;
+            if (delivered)
                 AppLogger::info(
                     QStringLiteral("Text output completed in %1ms").arg(clock.elapsed() - outputStart));
             else
@@ -226,6 +321,8 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
             AppLogger::warning(QStringLiteral("Total latency %1ms exceeds budget of %2ms")
                                    .arg(latency)
                                    .arg(latencyBudgetMs));
+        if (delivered && m_callbacks.onTextDelivered)
+            m_callbacks.onTextDelivered(std::chrono::milliseconds(latency));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -248,15 +345,19 @@ QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
     const std::optional<double> duration = seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
     std::optional<QString> saved;
     std::optional<QString> failure;
+    QString reason;
     try {
         QCoro::Task<QString> saving = m_.files->saveTranscription(
             text, sourceName, TranscriptionFileSource::liveRecording, duration, confidence);
         saved = co_await saving;
     } catch (...) {
         failure = describeError(std::current_exception());
+        reason = reasonForUser(std::current_exception());
     }
     if (failure) {
         AppLogger::error(QStringLiteral("Failed to save transcription: ") + *failure);
+        // The text still goes out; the window says it is not in the transcripts.
+        m_.transcription->reportSaveFailure(QStringLiteral("Transcript not saved: ") + reason);
         co_return std::nullopt;
     }
     AppLogger::info(QStringLiteral("Transcription saved to: ") + *saved);
@@ -327,9 +428,30 @@ void VoiceToTextController::_onRecordingState(const RecordingState &state)
         AppLogger::error(QStringLiteral("Recording error: ") + state.errorMessage.value_or(QString()));
         m_dictationActive = false;
         _hideIndicator();
+    } else if (state.status == RecordingStatus::recording && m_dictationActive &&
+               m_.recording->isCutShort()) {
+        // The recording ended early (microphone gone, disk full): the user
+        // already sees why; what was recorded is transcribed as after a stop.
+        m_dictationActive = false;
+        const std::weak_ptr<VoiceToTextController> weak = weak_from_this();
+        QTimer::singleShot(0, [weak] {
+            if (const auto self = weak.lock())
+                self->_finishCutShortDictation();
+        });
     } else if (state.status == RecordingStatus::recording && m_.indicator && m_.indicator->isVisible()) {
         m_.indicator->updateVolume({state.volumeLevel});
     }
+}
+
+QCoro::Task<> VoiceToTextController::_finishCutShortDictation()
+{
+    const auto self = shared_from_this();
+    QCoro::Task<> hiding = _hideIndicator();
+    co_await hiding;
+    if (m_.recording->state().status != RecordingStatus::recording)
+        co_return;
+    QCoro::Task<> stopping = _stopAndTranscribe();
+    co_await stopping;
 }
 
 void VoiceToTextController::_onTranscriptionState(const TranscriptionState &state)
@@ -338,6 +460,15 @@ void VoiceToTextController::_onTranscriptionState(const TranscriptionState &stat
         return;
     AppLogger::error(QStringLiteral("Transcription error: ") + state.errorMessage.value_or(QString()));
     m_dictationActive = false;
+}
+
+QCoro::Task<> VoiceToTextController::mainWindowHidden()
+{
+    if (m_.recording->state().status != RecordingStatus::recording)
+        co_return;
+    const auto self = shared_from_this();
+    QCoro::Task<> showing = _showIndicator();
+    co_await showing;
 }
 
 QCoro::Task<bool> VoiceToTextController::changeHotkey(QString hotkey)
@@ -349,6 +480,8 @@ QCoro::Task<bool> VoiceToTextController::changeHotkey(QString hotkey)
     std::optional<QString> failure;
     bool registered = false;
     try {
+        if (m_hotkeyRegistered && m_.hotkeys->registeredHotkey() == hotkey)
+            co_return true; // already ours (a fallback just stored, say)
         if (m_hotkeyRegistered) {
             if (const auto current = m_.hotkeys->registeredHotkey()) {
                 QCoro::Task<bool> releasing = m_.hotkeys->unregisterHotkey(*current);
@@ -356,7 +489,7 @@ QCoro::Task<bool> VoiceToTextController::changeHotkey(QString hotkey)
             }
             m_hotkeyRegistered = false;
         }
-        QCoro::Task<bool> registering = _register(hotkey);
+        QCoro::Task<bool> registering = _registerReporting(hotkey);
         registered = co_await registering;
         m_hotkeyRegistered = registered;
     } catch (...) {

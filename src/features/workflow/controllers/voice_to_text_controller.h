@@ -7,9 +7,11 @@
 #include "features/recording/providers/recording_notifier.h"
 #include "features/settings/models/settings_state.h"
 #include "features/transcription/providers/transcription_notifier.h"
+#include "features/workflow/models/hotkey_status.h"
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -30,12 +32,25 @@ public:
         std::function<QCoro::Task<bool>()> isMainWindowVisible;
         // Reloads the stored settings and returns them.
         std::function<QCoro::Task<SettingsState>()> loadSettings;
+        // Stores a hotkey chosen for the user (the fallback for a refused default).
+        std::function<QCoro::Task<>(QString hotkey)> storeHotkey;
     };
     struct Callbacks {
         std::function<void()> onNoSpeechDetected;
         std::function<void(const QString &savedPath, const std::optional<QString> &recordingPath)>
             onTranscriptionSaved;
+        // After every registration attempt.
+        std::function<void(const HotkeyStatus &status)> onHotkeyStatus;
+        // The default was refused and `hotkey` registered in its place.
+        std::function<void(const QString &hotkey)> onHotkeyFallback;
+        // A dictation's text reached the user: the time from its stop.
+        std::function<void(std::chrono::milliseconds stopToText)> onTextDelivered;
     };
+
+    // Never chosen by the user; many desktops keep Alt+Space for their window menu.
+    static const QString defaultHotkey;
+    // Tried in order when the default is refused.
+    static const QStringList fallbackHotkeys;
 
     VoiceToTextController(Collaborators collaborators, AutoSaveMode autoSaveMode, Callbacks callbacks);
     ~VoiceToTextController();
@@ -44,6 +59,8 @@ public:
     QCoro::Task<> startRecording();
     QCoro::Task<> stopRecording();
     QCoro::Task<bool> changeHotkey(QString hotkey);
+    // The main window went away: a recording in progress gets the indicator.
+    QCoro::Task<> mainWindowHidden();
     QCoro::Task<> dispose();
 
     bool isInitialized() const { return m_initialized; }
@@ -52,12 +69,18 @@ public:
 
 private:
     QCoro::Task<bool> _register(QString hotkey);
+    // Registers `hotkey`; true when it took. A refusal is described in the status.
+    QCoro::Task<bool> _registerReporting(QString hotkey);
+    // The default was refused: the first fallback that registers is kept and stored.
+    QCoro::Task<> _registerFallback();
+    void _publish(HotkeyStatus status);
     void _onHotkeyPressed();
     QCoro::Task<> _handlePress();
     QCoro::Task<> _start();
     // Logs the failure and ends the dictation this controller believed active.
     QCoro::Task<> _abandon(QString context, std::exception_ptr failure);
     QCoro::Task<> _stopAndTranscribe();
+    QCoro::Task<> _finishCutShortDictation();
     QCoro::Task<std::optional<QString>> _save(QString text);
     QCoro::Task<> _handleNoSpeech();
     QCoro::Task<> _showIndicator();

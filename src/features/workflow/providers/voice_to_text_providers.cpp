@@ -5,12 +5,14 @@
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
+#include "features/workflow/models/dictation_latency_store.h"
 #include "features/workflow/providers/floating_indicator_provider.h"
 #include "features/workflow/providers/text_output_providers.h"
 #include "platform/macos/channel_messenger_provider.h"
 #include "platform/macos/main_window_macos.h"
 #include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/hotkey_format.h"
 
 namespace {
 
@@ -28,6 +30,12 @@ const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvider{
     }};
 
 const StateProvider<bool> noSpeechDetectedProvider{"noSpeechDetectedProvider", [](Ref &) { return false; }};
+
+const StateProvider<HotkeyStatus> hotkeyStatusProvider{"hotkeyStatusProvider",
+                                                       [](Ref &) { return HotkeyStatus(); }};
+
+const StateProvider<std::optional<QString>> hotkeyNoticeProvider{
+    "hotkeyNoticeProvider", [](Ref &) { return std::optional<QString>(); }};
 
 const StateProvider<std::optional<QString>> pendingTranscriptionSelectionProvider{
     "pendingTranscriptionSelectionProvider", [](Ref &) { return std::optional<QString>(); }};
@@ -49,6 +57,11 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
                 QCoro::Task<> loading = holder->loadSettings();
                 co_await loading;
                 co_return holder->state();
+            },
+            [registry](QString hotkey) -> QCoro::Task<> {
+                auto holder = registry->read(settingsNotifierProvider.notifier);
+                QCoro::Task<> storing = holder->updateHotkey(hotkey);
+                co_await storing;
             }};
         const AutoSaveMode autoSave =
             ref.select(settingsNotifierProvider, [](const SettingsState &s) { return s.autoSaveMode; });
@@ -56,6 +69,19 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
             [registry] { registry->setState(noSpeechDetectedProvider, true); },
             [registry](const QString &saved, const std::optional<QString> &) {
                 registry->setState(pendingTranscriptionSelectionProvider, std::optional<QString>(saved));
+            },
+            [registry](const HotkeyStatus &status) { registry->setState(hotkeyStatusProvider, status); },
+            [registry](const QString &hotkey) {
+                registry->setState(
+                    hotkeyNoticeProvider,
+                    std::optional<QString>(
+                        QStringLiteral("%1 is kept by the desktop, so Quillet's hotkey is %2. You can "
+                                       "choose another in Settings.")
+                            .arg(HotkeyFormat::formatHotkeyForDisplay(VoiceToTextController::defaultHotkey),
+                                 HotkeyFormat::formatHotkeyForDisplay(hotkey))));
+            },
+            [latencies = ref.read(dictationLatencyStoreProvider)](std::chrono::milliseconds stopToText) {
+                latencies->record(stopToText);
             }};
         auto controller = std::make_shared<VoiceToTextController>(parts, autoSave, callbacks);
 

@@ -2,6 +2,7 @@
 
 #include "core/window/main_window_service.h"
 #include "features/workflow/controllers/voice_to_text_controller.h"
+#include "features/workflow/models/hotkey_status.h"
 #include "shared/registry/registry.h"
 
 #include <memory>
@@ -13,5 +14,10 @@ extern const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvi
 extern const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProvider;
 // Set when a dictation produced no text.
 extern const StateProvider<bool> noSpeechDetectedProvider;
+// Whether the dictation hotkey is registered, and why not.
+extern const StateProvider<HotkeyStatus> hotkeyStatusProvider;
+// Set once when the default hotkey was refused and another took its place:
+// what to tell the user. Cleared by whoever told them.
+extern const StateProvider<std::optional<QString>> hotkeyNoticeProvider;
 // The transcript file just saved, for the file browser to select.
 extern const StateProvider<std::optional<QString>> pendingTranscriptionSelectionProvider;

@@ -64,6 +64,8 @@ inline constexpr char description[] = "description";
 // The one sample format: signed 16-bit little-endian.
 inline constexpr char pcm16[] = "pcm16";
 inline constexpr char authorized[] = "authorized";
+// The permission word of a host that has no microphone to offer.
+inline constexpr char noMicrophone[] = "noMicrophone";
 
 namespace ErrorCode {
 inline constexpr char permissionDenied[] = "PERMISSION_DENIED";

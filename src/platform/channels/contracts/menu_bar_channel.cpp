@@ -2,6 +2,21 @@
 
 namespace MenuBarChannel {
 
+QVariant HotkeyArgs::toVariant() const
+{
+    QVariantMap arguments{{QLatin1String(Key::hotkey), text}};
+    if (problem)
+        arguments.insert(QLatin1String(Key::problem), *problem);
+    return arguments;
+}
+
+HotkeyArgs HotkeyArgs::fromCall(const MethodCall &call)
+{
+    const QString text = ChannelContract::textArgument(call, QLatin1String(Key::hotkey));
+    const QVariant problem = ChannelContract::mapArgument(call).value(QLatin1String(Key::problem));
+    return {text, problem.isValid() ? std::optional<QString>(problem.toString()) : std::nullopt};
+}
+
 QVariant ModelLoadedArgs::toVariant() const
 {
     QVariantMap arguments{{QLatin1String(Key::loaded), loaded}};

@@ -15,6 +15,7 @@ enum class Method {
     updateHotkey,      // HotkeyArgs
     updateModelLoaded, // ModelLoadedArgs
     terminateNow,      // ends the process after answering
+    isTrayShown,       // -> bool: the menu's icon sits in a system tray now
 };
 constexpr const char *channelOf(Method)
 {
@@ -27,6 +28,7 @@ constexpr auto wireTable(Method)
         {Method::updateHotkey, "updateHotkey"},
         {Method::updateModelLoaded, "updateModelLoaded"},
         {Method::terminateNow, "terminateNow"},
+        {Method::isTrayShown, "isTrayShown"},
     });
 }
 
@@ -37,9 +39,11 @@ enum class Command {
     onLiveRecording,
     onTranscribeFile,
     onOpenSettings,
+    onOpenHotkeySettings,
     onCheckForUpdates,
     onOpenAbout,
     onRequestQuit,
+    onShowWindow,
 };
 constexpr const char *channelOf(Command)
 {
@@ -53,22 +57,33 @@ constexpr auto wireTable(Command)
         {Command::onLiveRecording, "onLiveRecording"},
         {Command::onTranscribeFile, "onTranscribeFile"},
         {Command::onOpenSettings, "onOpenSettings"},
+        {Command::onOpenHotkeySettings, "onOpenHotkeySettings"},
         {Command::onCheckForUpdates, "onCheckForUpdates"},
         {Command::onOpenAbout, "onOpenAbout"},
         {Command::onRequestQuit, "onRequestQuit"},
+        {Command::onShowWindow, "onShowWindow"},
     });
 }
 
 namespace Key {
 inline constexpr char status[] = "status";
 inline constexpr char hotkey[] = "hotkey";
+inline constexpr char problem[] = "problem";
 inline constexpr char loaded[] = "loaded";
 inline constexpr char modelName[] = "modelName";
 } // namespace Key
 
 using StatusArgs = ChannelContract::TextArgs<Key::status>;
 
-using HotkeyArgs = ChannelContract::TextArgs<Key::hotkey>;
+// The hotkey in its stored form, and why it does not work when it does not.
+struct HotkeyArgs {
+    QString text;
+    std::optional<QString> problem;
+
+    QVariant toVariant() const;
+    // "bad_args" unless the argument is a map with the text "hotkey".
+    static HotkeyArgs fromCall(const MethodCall &call);
+};
 
 struct ModelLoadedArgs {
     bool loaded = false;

@@ -81,18 +81,20 @@ Item {
             theme: area.theme // qmllint disable unqualified
         }
     }
-    // The Domain and About pages come with their own view models; until they
-    // are here, their place is an empty pane.
     Component {
         id: transcription
-        Pane {
+        DomainSettingsPage {
             objectName: "page_transcription"
+            model: area.pages.domainPage // qmllint disable unqualified
+            theme: area.theme // qmllint disable unqualified
         }
     }
     Component {
         id: about
-        Pane {
+        AboutSettingsPage {
             objectName: "page_about"
+            model: area.pages.aboutPage // qmllint disable unqualified
+            theme: area.theme // qmllint disable unqualified
         }
     }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <optional>
+
+// What the listing reads from the first 44 bytes of a recording, assuming
+// the canonical header the WAV writer puts there.
+namespace WavHeaderCheck {
+
+inline constexpr int headerBytes = 44;
+
+// (file size - 44) / byte rate, to the millisecond; none without "RIFF", with
+// a zero sample or byte rate, or with no audio after the header.
+std::optional<std::chrono::milliseconds> duration(const QByteArray &header, qint64 fileSize);
+
+// A recording cut off before its sizes were ever written: fewer than 44
+// bytes, or "RIFF" with a zero RIFF or data size.
+bool isOrphaned(const QByteArray &header);
+
+// The header with the RIFF and data sizes that a file of `fileSize` bytes
+// has (sizes beyond what the fields hold are capped, on a sample boundary).
+QByteArray withSizesFor(const QByteArray &header, qint64 fileSize);
+
+} // namespace WavHeaderCheck

@@ -1,0 +1,6 @@
+#include "app_version.h"
+
+QString AppVersion::displayString() const
+{
+    return QStringLiteral("%1 (%2)").arg(version, buildNumber);
+}
