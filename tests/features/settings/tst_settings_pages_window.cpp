@@ -36,6 +36,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillet.Shared
+import Quillet.Settings
 import Quillet.Settings.Pages
 
 ApplicationWindow {

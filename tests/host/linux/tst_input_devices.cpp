@@ -56,6 +56,7 @@ private:
     QTemporaryDir m_folder;
     QString m_speech;
     QStringList m_modules;
+    QProcess m_keepAlive;
     ChannelMessenger m_messenger;
     LinuxHost m_host;
 };
@@ -79,11 +80,21 @@ void TestInputDevices::initTestCase()
                QStringLiteral("source_properties=device.description=Second_test_microphone")});
     QVERIFY(!source.isEmpty());
     m_modules.append(source);
+    // As the harness does for its own sink: an idle null sink hands its
+    // monitor's audio over late and in large blocks, which no microphone does.
+    m_keepAlive.start(QStringLiteral("pacat"),
+                      {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                       QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                       QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
+                       QStringLiteral("--device=") + secondSink, QStringLiteral("/dev/zero")});
+    QVERIFY(m_keepAlive.waitForStarted());
     m_host.install(m_messenger);
 }
 
 void TestInputDevices::cleanupTestCase()
 {
+    m_keepAlive.kill();
+    m_keepAlive.waitForFinished();
     for (auto module = m_modules.crbegin(); module != m_modules.crend(); ++module)
         pactl({QStringLiteral("unload-module"), *module});
 }
