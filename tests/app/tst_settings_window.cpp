@@ -608,7 +608,7 @@ void TestSettingsWindow::resetReachesTheMainWindow()
     QTRY_COMPARE(mainSettings().hotkey, QStringLiteral("option+space"));
     QTRY_COMPARE(mainSettings().selectedLanguage, QStringLiteral("de"));
     QCOMPARE(mainSettings().voiceDetectionSensitivity, 0.5);
-    QCOMPARE(settingsApp()->pages()->generalPage()->hotkey(), QStringLiteral("option+space"));
+    QCOMPARE(settingsApp()->pages()->generalPage()->hotkey(), QStringLiteral("Alt+Space"));
 }
 
 QTEST_MAIN(TestSettingsWindow)

@@ -255,7 +255,8 @@ void TestSettingsPages::cardTexts_data()
     QTest::addColumn<QJsonObject>("settings");
     QTest::addColumn<QStringList>("texts"); // domain, microphone, model, hotkey, theme
     QTest::newRow("defaults") << QJsonObject{}
-                              << QStringList{"General", "default", "Base (auto)", "option+space", "System"};
+                              << QStringList{"General", "Default Microphone", "Base (auto)", "Alt+Space",
+                                             "System"};
     QTest::newRow("medical, small in English, dark")
         << QJsonObject{{"selectedDomain", "medical"},
                        {"selectedModel", "small"},
@@ -263,13 +264,13 @@ void TestSettingsPages::cardTexts_data()
                        {"themeMode", "dark"},
                        {"selectedMicrophoneName", "USB Mic"},
                        {"hotkey", "cmd+shift+d"}}
-        << QStringList{"Medical", "USB Mic", "Small (English)", "cmd+shift+d", "Dark"};
+        << QStringList{"Medical", "USB Mic", "Small (English)", "Super+Shift+D", "Dark"};
     QTest::newRow("software, German, light")
         << QJsonObject{{"selectedDomain", "software"}, {"selectedLanguage", "de"}, {"themeMode", "light"}}
-        << QStringList{"Software Engineering", "default", "Base (de)", "option+space", "Light"};
+        << QStringList{"Software Engineering", "Default Microphone", "Base (de)", "Alt+Space", "Light"};
     QTest::newRow("unknown domain, capitalised theme")
         << QJsonObject{{"selectedDomain", "astronomy"}, {"themeMode", "Dark"}}
-        << QStringList{"General", "default", "Base (auto)", "option+space", "System"};
+        << QStringList{"General", "Default Microphone", "Base (auto)", "Alt+Space", "System"};
 }
 
 void TestSettingsPages::cardTexts()

@@ -426,7 +426,7 @@ void TestSettingsPagesWindow::screenshotsInLightAndDark()
     // "<version> (<commit>)" once the host has answered.
     QTRY_VERIFY(item(QStringLiteral("versionText"))->property("text").toString().contains(QLatin1Char('(')));
     QTRY_COMPARE(item(QStringLiteral("lastCheckText"))->property("text").toString(),
-                 QStringLiteral("Never checked for updates"));
+                 QStringLiteral("Updates come from your package manager"));
     QQuickItem *check = item(QStringLiteral("checkButton"));
     QVERIFY(check);
     QCOMPARE(check->property("enabled").toBool(), false);

@@ -1,7 +1,9 @@
 #include "general_page_view_model.h"
 
+#include "features/settings/controllers/audio_page_view_model.h"
 #include "features/settings/controllers/settings_reset.h"
 #include "features/settings/providers/settings_menu_provider.h"
+#include "shared/utils/hotkey_format.h"
 
 GeneralPageViewModel::GeneralPageViewModel(Registry &registry, QObject *parent)
     : SettingsPageBase(registry, parent)
@@ -47,4 +49,17 @@ void GeneralPageViewModel::openPage(int page)
 void GeneralPageViewModel::resetToDefaults()
 {
     resetSettingsAndNotify(holder(), mainWindow());
+}
+
+QString GeneralPageViewModel::microphone() const
+{
+    const QString name = settings().selectedMicrophoneName;
+    return name.isEmpty() || name == QLatin1String(AudioPageViewModel::defaultValue)
+               ? QString::fromLatin1(AudioPageViewModel::defaultLabel)
+               : name;
+}
+
+QString GeneralPageViewModel::hotkey() const
+{
+    return HotkeyFormat::formatHotkeyForDisplay(settings().hotkey);
 }

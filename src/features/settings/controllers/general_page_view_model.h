@@ -26,9 +26,11 @@ public:
     static QString themeName(const QString &mode);
 
     QString domain() const { return domainName(settings().selectedDomain); }
-    QString microphone() const { return settings().selectedMicrophoneName; }
+    // The stored "default" reads as the drop-down's first entry.
+    QString microphone() const;
     QString model() const { return modelSummary(settings().selectedModel, settings().selectedLanguage); }
-    QString hotkey() const { return settings().hotkey; }
+    // In the words the desktop uses ("Ctrl+Alt+Space"), as everywhere else.
+    QString hotkey() const;
     QString theme() const { return themeName(settings().themeMode); }
 
     // Makes the page (SettingsWindowViewModel::Page) current.
