@@ -18,6 +18,7 @@
 #include "platform/channels/channel_messenger.h"
 #include "platform/macos/multi_window.h"
 #include "support/await_task.h"
+#include "support/main_window_start.h"
 #include "support/model_catalog_file.h"
 #include "support/model_repository_server.h"
 
@@ -191,17 +192,9 @@ void TestSettingsWindow::initTestCase()
     m_host = std::make_unique<LinuxHost>();
     m_host->install(ChannelMessenger::instance());
     m_entry = std::make_unique<AppEntry>();
-    m_entry->start({});
-    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp(), 10000);
-    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-        if (candidate->title() == QLatin1String("Quillet") && candidate->isVisible())
-            m_main = qobject_cast<QQuickWindow *>(candidate);
-    }
-    QVERIFY(m_main);
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        m_main->property("initialization").value<QObject *>()->property("status").toString(),
-        QStringLiteral("Ready"), 60000);
+    QString failure;
+    m_main = startMainWindow(*m_entry, &failure);
+    QVERIFY2(m_main, qPrintable(failure));
     QTRY_VERIFY(item(m_main, "settingsToolButton") && item(m_main, "settingsToolButton")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(mainRegistry().read(hotkeyManagerProvider)->registeredHotkey(),
                               std::optional<QString>(hotkey), 10000);

@@ -273,52 +273,27 @@ QCoro::Task<> DomainPageViewModel::_edit(QString term, DictionaryEntry entry)
 
 void DomainPageViewModel::toggleEntry(const QString &term)
 {
-    _toggle(term);
-}
-
-QCoro::Task<> DomainPageViewModel::_toggle(QString term)
-{
-    const auto alive = m_alive;
-    const auto dictionary = m_dictionary;
-    _begin();
-    QCoro::Task<> toggling = dictionary->toggleEntry(term);
-    co_await toggling;
-    QCoro::Task<> announcing = _announceDictionaryChange();
-    co_await announcing;
-    if (*alive)
-        _end();
+    _changeDictionary([term](DictionaryNotifier &dictionary) { return dictionary.toggleEntry(term); });
 }
 
 void DomainPageViewModel::removeEntry(const QString &term)
 {
-    _remove(term);
-}
-
-QCoro::Task<> DomainPageViewModel::_remove(QString term)
-{
-    const auto alive = m_alive;
-    const auto dictionary = m_dictionary;
-    _begin();
-    QCoro::Task<> removing = dictionary->removeEntry(term);
-    co_await removing;
-    QCoro::Task<> announcing = _announceDictionaryChange();
-    co_await announcing;
-    if (*alive)
-        _end();
+    _changeDictionary([term](DictionaryNotifier &dictionary) { return dictionary.removeEntry(term); });
 }
 
 void DomainPageViewModel::clearAll()
 {
-    _clear();
+    _changeDictionary([](DictionaryNotifier &dictionary) { return dictionary.clear(); });
 }
 
-QCoro::Task<> DomainPageViewModel::_clear()
+QCoro::Task<>
+DomainPageViewModel::_changeDictionary(std::function<QCoro::Task<>(DictionaryNotifier &)> change)
 {
     const auto alive = m_alive;
     const auto dictionary = m_dictionary;
     _begin();
-    QCoro::Task<> clearing = dictionary->clear();
-    co_await clearing;
+    QCoro::Task<> changing = change(*dictionary);
+    co_await changing;
     QCoro::Task<> announcing = _announceDictionaryChange();
     co_await announcing;
     if (*alive)

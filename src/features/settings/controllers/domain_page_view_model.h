@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <functional>
 #include <memory>
 
 // The settings window's Domain page: one card per vocabulary domain (the
@@ -104,9 +105,8 @@ private:
     QCoro::Task<> _activate(QString domainId);
     QCoro::Task<> _add(QString term, std::optional<QString> hint, std::optional<QString> domain);
     QCoro::Task<> _edit(QString term, DictionaryEntry entry);
-    QCoro::Task<> _toggle(QString term);
-    QCoro::Task<> _remove(QString term);
-    QCoro::Task<> _clear();
+    // Toggle, remove, clear: the change, then the main window told.
+    QCoro::Task<> _changeDictionary(std::function<QCoro::Task<>(DictionaryNotifier &)> change);
     QCoro::Task<> _import(QString text);
     void _begin();
     void _end();
