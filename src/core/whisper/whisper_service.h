@@ -18,7 +18,7 @@ struct TranscriptionResult {
     std::optional<QString> language;
     // The run's segments, times from the start of its audio; empty where the
     // recogniser gave none (or the result was not read from one run).
-    QList<TranscriptSegment> segments;
+    QList<TranscriptSegment> segments{};
 
     bool operator==(const TranscriptionResult &) const = default;
     // TranscriptionResult(text: "...", confidence: 0.9, duration: 120ms, language: en)

@@ -16,10 +16,10 @@ struct ChunkTranscription {
     std::chrono::milliseconds startTime{0};
     std::chrono::milliseconds endTime{0};
     double confidence = 0.0;
-    std::optional<QString> language;
+    std::optional<QString> language{};
     // The recogniser's segments, times from the start of the whole audio;
     // empty when the chunk failed or segments were not asked for.
-    QList<TranscriptSegment> segments;
+    QList<TranscriptSegment> segments{};
 
     bool operator==(const ChunkTranscription &) const = default;
 

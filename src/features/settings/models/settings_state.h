@@ -79,7 +79,7 @@ struct TranscriptionQualitySettings {
 struct AudioProcessingSettings {
     bool autoIncreaseVolume = true;
     // The chosen input device; none for the system's default.
-    std::optional<QString> inputDeviceId;
+    std::optional<QString> inputDeviceId{};
 
     bool operator==(const AudioProcessingSettings &) const = default;
     // "default" (the settings' name for the system default) counts as none.
