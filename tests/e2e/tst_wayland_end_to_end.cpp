@@ -36,7 +36,10 @@ private slots:
     void dictation();
 
 private:
-    QProcessEnvironment waylandEnvironment() const;
+    // What makes a process a client of the test's Wayland session and bus;
+    // `base` is what it adds to.
+    QProcessEnvironment
+    waylandEnvironment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
     // Presses the portal's shortcut, speaks, presses it again.
     bool dictate(ApplicationProcess &app);
 
@@ -62,16 +65,14 @@ void TestWaylandEndToEnd::initTestCase()
     QVERIFY(m_portal.registerOn(m_bus.connection()));
 }
 
-QProcessEnvironment TestWaylandEndToEnd::waylandEnvironment() const
+QProcessEnvironment TestWaylandEndToEnd::waylandEnvironment(QProcessEnvironment environment) const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
                        qEnvironmentVariable("QUILLET_TEST_WAYLAND_DISPLAY"));
     // No GPU here: Qt draws into shared memory.
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
-    environment.remove(QStringLiteral("DISPLAY"));
     return environment;
 }
 
@@ -100,13 +101,15 @@ bool TestWaylandEndToEnd::dictate(ApplicationProcess &app)
 void TestWaylandEndToEnd::dictation()
 {
     QFETCH(bool, withWtype);
-    QProcessEnvironment environment = waylandEnvironment();
+    // Only these are set over the application's own environment (its home).
+    QProcessEnvironment environment = waylandEnvironment(QProcessEnvironment());
     if (!withWtype) {
         // A PATH with the clipboard tool and without wtype.
         const QString tools = m_folder.filePath(QStringLiteral("tools"));
         QDir().mkpath(tools);
-        QFile::link(QStandardPaths::findExecutable(QStringLiteral("wl-copy")),
-                    tools + QStringLiteral("/wl-copy"));
+        // (wl-copy runs cat to take the text.)
+        for (const QString &tool : {QStringLiteral("wl-copy"), QStringLiteral("cat")})
+            QFile::link(QStandardPaths::findExecutable(tool), tools + QLatin1Char('/') + tool);
         environment.insert(QStringLiteral("PATH"), tools);
     }
     ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);

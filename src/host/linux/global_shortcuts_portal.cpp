@@ -49,6 +49,9 @@ namespace {
 void registerTypes()
 {
     static const bool registered = [] {
+        // The Activated slot's parameter types, known by name before the
+        // first message of that kind: otherwise the connection is refused.
+        qRegisterMetaType<QDBusObjectPath>("QDBusObjectPath");
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
         return true;
@@ -78,6 +81,9 @@ void GlobalShortcutsPortal::_listen()
         QString::fromLatin1(PortalRequest::service), QString::fromLatin1(PortalRequest::path),
         QString::fromLatin1(interfaceName), QStringLiteral("Activated"), this,
         SLOT(_onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (!m_listening)
+        AppLogger::warning(QStringLiteral("GlobalShortcuts portal: cannot listen for shortcut presses: ") +
+                           QDBusConnection::sessionBus().lastError().message());
 }
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal()
@@ -169,7 +175,9 @@ QCoro::Task<GlobalShortcutsPortal::Result> GlobalShortcutsPortal::bind(QString h
 void GlobalShortcutsPortal::_onActivated(const QDBusObjectPath &session, const QString &id, qulonglong,
                                          const QVariantMap &)
 {
-    if (m_session.isEmpty() || session.path() != m_session || id != QLatin1String(shortcutId))
+    if (m_session.isEmpty() || session.path() != m_session || id != QLatin1String(shortcutId)) {
+        AppLogger::debug(QStringLiteral("GlobalShortcuts portal: activation of another session ignored"));
         return;
+    }
     emit pressed(m_hotkey);
 }

@@ -8,6 +8,7 @@
 #include "platform/macos/text_output_service_macos.h"
 #include "support/application_process.h"
 #include "support/await_task.h"
+#include "support/x11_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,24 +18,14 @@
 
 namespace {
 
-// What another client reads from the clipboard as `target`; our event loop
-// runs meanwhile, as this process may own the clipboard.
 QByteArray readClipboard(const QString &target)
 {
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-t"), target});
-    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
-        xclip.kill();
-        xclip.waitForFinished();
-        return {};
-    }
-    return xclip.readAllStandardOutput();
+    return readX11Clipboard(target);
 }
 
 QList<QByteArray> clipboardTargets()
 {
-    return readClipboard(QStringLiteral("TARGETS")).split('\n');
+    return x11ClipboardTargets();
 }
 
 bool activate(const QString &window)
@@ -42,33 +33,6 @@ bool activate(const QString &window)
     return runProgram(QStringLiteral("xdotool"),
                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
 }
-
-// Another application holding the clipboard with an image and rich text.
-class ClipboardOwner {
-public:
-    ClipboardOwner()
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(CLIPBOARD_OWNER), {});
-    }
-    ~ClipboardOwner()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    bool waitUntilOwned()
-    {
-        return QTest::qWaitFor([this] { return m_output.contains("OWNED\n"); }, 10000);
-    }
-    bool lost() const { return m_output.contains("LOST"); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 const QByteArray hint = "x-kde-passwordManagerHint";
 
@@ -96,7 +60,7 @@ void TestSafePaste::initTestCase()
 
 void TestSafePaste::theOldClipboardComesBack()
 {
-    ClipboardOwner owner;
+    ClipboardOwner owner(QStringLiteral(CLIPBOARD_OWNER));
     QVERIFY(owner.waitUntilOwned());
     const QByteArray image = readClipboard(QStringLiteral("image/png"));
     const QByteArray html = readClipboard(QStringLiteral("text/html"));
@@ -169,7 +133,7 @@ void TestSafePaste::aTerminalGetsCtrlShiftV()
 
 void TestSafePaste::aPasteNobodyTookStaysOnTheClipboard()
 {
-    ClipboardOwner owner;
+    ClipboardOwner owner(QStringLiteral(CLIPBOARD_OWNER));
     QVERIFY(owner.waitUntilOwned());
     // A window that does not paste has the focus.
     QRasterWindow window;

@@ -24,6 +24,7 @@ private slots:
     void initTestCase();
     void chain_data();
     void chain();
+    void globalShortcutThroughThePortal();
     void keysyms();
     void triggers_data();
     void triggers();
@@ -36,6 +37,7 @@ private:
     QTemporaryDir m_folder;
     PrivateSessionBus m_bus;
     NotificationServerDouble m_notifications;
+    GlobalShortcutsPortalDouble m_portal;
 };
 
 void TestWaylandInsertion::initTestCase()
@@ -108,6 +110,25 @@ void TestWaylandInsertion::chain()
     // The same method again: nothing new to say.
     awaitTask(insertion.insert(QStringLiteral("again")));
     QCOMPARE(changes.size(), 1);
+}
+
+// Registered last: the chain's rows need the portal to be missing.
+void TestWaylandInsertion::globalShortcutThroughThePortal()
+{
+    QVERIFY(m_portal.registerOn(m_bus.connection()));
+    GlobalShortcutsPortal portal;
+    QSignalSpy presses(&portal, &GlobalShortcutsPortal::pressed);
+    const GlobalShortcutsPortal::Result result = awaitTask(portal.bind(QStringLiteral("ctrl+option+k")));
+    QVERIFY2(result.bound, qPrintable(result.problem));
+    QCOMPARE(m_portal.triggers().last(), QStringLiteral("CTRL+ALT+k"));
+    m_portal.press();
+    QTRY_COMPARE(presses.size(), 1);
+    QCOMPARE(presses.first().first().toString(), QStringLiteral("ctrl+option+k"));
+    // Released, its presses are not ours any more.
+    QVERIFY(portal.release());
+    m_portal.press();
+    QTest::qWait(200);
+    QCOMPARE(presses.size(), 1);
 }
 
 void TestWaylandInsertion::keysyms()
