@@ -4,12 +4,15 @@
 // to wtype, a failing or missing wtype to the clipboard with a notification;
 // the text reaches wtype on its standard input, never as an argument. Also
 // the keysyms the portal keyboard sends, the portal's trigger notation and
-// the table of terminals.
+// the table of terminals; what the window says about the method in use.
 
+#include "features/workflow/controllers/desktop_support.h"
+#include "host/linux/desktop_host.h"
 #include "host/linux/global_shortcuts_portal.h"
 #include "host/linux/remote_desktop_keyboard.h"
 #include "host/linux/terminal_classes.h"
 #include "host/linux/wayland_text_insertion.h"
+#include "platform/macos/desktop_service_macos.h"
 #include "support/await_task.h"
 #include "support/session_bus_doubles.h"
 
@@ -25,6 +28,7 @@ private slots:
     void chain_data();
     void chain();
     void globalShortcutThroughThePortal();
+    void theWindowSaysTheMethodInUse();
     void keysyms();
     void triggers_data();
     void triggers();
@@ -129,6 +133,41 @@ void TestWaylandInsertion::globalShortcutThroughThePortal()
     m_portal.press();
     QTest::qWait(200);
     QCOMPARE(presses.size(), 1);
+}
+
+void TestWaylandInsertion::theWindowSaysTheMethodInUse()
+{
+    ChannelMessenger messenger;
+    DesktopHost host;
+    DesktopChannel::Support current{false, true, QStringLiteral("typed through wtype")};
+    host.setSupport([&current] { return current; });
+    host.install(messenger);
+    DesktopServiceMacOS service(messenger);
+    DesktopSupport support(service);
+    QTRY_COMPARE(support.insertionMethod(), QStringLiteral("typed through wtype"));
+    QCOMPARE(support.limitation(),
+             QStringLiteral(
+                 "This desktop gives applications no global hotkey: bind \"quillet toggle\" to a key in "
+                 "its keyboard settings, or start dictation from the window. Dictated text is typed "
+                 "through wtype."));
+
+    // The first dictation found another method, and the portal bound the hotkey.
+    QSignalSpy changes(&support, &DesktopSupport::changed);
+    current = {true, false, QStringLiteral("copied to the clipboard, with a notification to paste")};
+    host.sendSupport();
+    QTRY_VERIFY(!changes.isEmpty());
+    QCOMPARE(support.limitation(),
+             QStringLiteral("Dictated text is copied to the clipboard, with a notification to paste."));
+
+    // X11 pastes: nothing to say.
+    current = {true, true, QStringLiteral("pasted into the focused application (Ctrl+Shift+V in terminals)")};
+    host.sendSupport();
+    QTRY_COMPARE(support.limitation(), QString());
+    // A host that does not name its method is still understood.
+    const auto old =
+        DesktopChannel::Support::fromReply(QVariantMap{{"globalHotkeys", true}, {"automaticPaste", false}});
+    QVERIFY(old);
+    QCOMPARE(old->insertion, QString());
 }
 
 void TestWaylandInsertion::keysyms()
