@@ -120,7 +120,8 @@ ApplicationWindow {
         id: limitationNotice
         objectName: "limitationNotice"
         readonly property string limitation: window.desktopSupport ? window.desktopSupport.limitation : ""
-        onLimitationChanged: showOnce()
+        // A new limitation (the insertion method found at the first dictation) is shown again.
+        onLimitationChanged: { shown = false; showOnce() }
         x: (window.width - width) / 2
         y: window.height - height - 8
         width: window.width - 32

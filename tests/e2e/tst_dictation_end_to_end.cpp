@@ -3,9 +3,12 @@
 // folder, fetches the generated model from a local repository, registers
 // its hotkey; a key press from xdotool starts a dictation, speech played
 // into the virtual microphone is recorded, a second press ends it, and the
-// text must arrive in another application's focused text field.
+// text must arrive in another application's focused text field, and what
+// another application had on the clipboard (an image and rich text) is
+// there again afterwards.
 
 #include "support/application_process.h"
+#include "support/x11_clipboard.h"
 
 #include <QSettings>
 #include <QtTest>
@@ -72,6 +75,11 @@ void TestDictationEndToEnd::dictation()
     QVERIFY(runProgram(QStringLiteral("xdotool"),
                        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
     QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
+    ClipboardOwner owner(QStringLiteral(CLIPBOARD_OWNER));
+    QVERIFY(owner.waitUntilOwned());
+    const QByteArray image = readX11Clipboard(QStringLiteral("image/png"));
+    const QByteArray html = readX11Clipboard(QStringLiteral("text/html"));
+    QVERIFY(!image.isEmpty() && !html.isEmpty());
 
     QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
     QVERIFY2(QTest::qWaitFor([&] { return app.trayStatuses().contains(QStringLiteral("recording")); }, 20000),
@@ -93,6 +101,11 @@ void TestDictationEndToEnd::dictation()
         const QString content = QString::fromUtf8(transcript.readAll());
         QVERIFY2(content.contains(QStringLiteral("Type: Live Recording")), qPrintable(content));
         QVERIFY2(content.trimmed().endsWith(text), qPrintable(content));
+        // The clipboard is what it was before the dictation.
+        QVERIFY(
+            QTest::qWaitFor([&] { return readX11Clipboard(QStringLiteral("image/png")) == image; }, 5000));
+        QCOMPARE(readX11Clipboard(QStringLiteral("text/html")), html);
+        QVERIFY(!x11ClipboardTargets().contains("x-kde-passwordManagerHint"));
     } else {
         QVERIFY2(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Deleted empty recording file: ")); },
                                  60000),

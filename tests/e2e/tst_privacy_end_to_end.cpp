@@ -14,7 +14,7 @@
 // in the log; the log holds neither the dictated words nor the dictionary's
 // terms (at debug level the first 20 characters of a text at most); the text
 // put on the clipboard for the paste carries the hint that keeps it out of
-// clipboard histories.
+// clipboard histories, and is not left there.
 
 #include "support/application_process.h"
 #include "support/model_catalog_file.h"
@@ -280,7 +280,8 @@ void TestPrivacyEndToEnd::fileTranscriptionWithACachedModelConnectsNowhere()
 {
     if (const QString why = offlineSkipReason(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    const QString model = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    const QString model =
+        qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
     QTemporaryDir home;
     const QString models = home.filePath(QStringLiteral(".local/share/Quillet/models/whisper"));
     QVERIFY(QDir().mkpath(models));
@@ -293,7 +294,8 @@ void TestPrivacyEndToEnd::fileTranscriptionWithACachedModelConnectsNowhere()
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("QUILLET_MODEL_CATALOG"), home.filePath(QStringLiteral("catalog.json")));
+    environment.insert(QStringLiteral("QUILLET_MODEL_CATALOG"),
+                       home.filePath(QStringLiteral("catalog.json")));
     cli.setProcessEnvironment(environment);
     // The settings' model, already downloaded: the command must not look for it anywhere else.
     const QStringList command =
@@ -377,17 +379,19 @@ void TestPrivacyEndToEnd::firstRunKeepsEverythingPrivate()
     if (QTest::currentTestFailed())
         return;
 
-    // The clipboard still holds the pasted text, marked for clipboard histories.
+    // The text was on the clipboard marked for clipboard histories while it
+    // was pasted, and is not left there afterwards.
+    QVERIFY2(target.has("HINT:secret"), target.output().constData());
     const QString clipboard = QStringLiteral("clipboard");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !outputOf(QStringLiteral("xclip"), {"-o", "-selection", clipboard, "-t", "UTF8_STRING"})
+                        .contains(spokenWords.toUtf8());
+        },
+        5000));
     const QList<QByteArray> targets =
         outputOf(QStringLiteral("xclip"), {"-o", "-selection", clipboard, "-t", "TARGETS"}).split('\n');
-    QVERIFY2(targets.contains("x-kde-passwordManagerHint"), targets.join(' ').constData());
-    QCOMPARE(
-        outputOf(QStringLiteral("xclip"), {"-o", "-selection", clipboard, "-t", "x-kde-passwordManagerHint"}),
-        QByteArray("secret"));
-    QCOMPARE(QString::fromUtf8(
-                 outputOf(QStringLiteral("xclip"), {"-o", "-selection", clipboard, "-t", "UTF8_STRING"})),
-             spokenWords);
+    QVERIFY2(!targets.contains("x-kde-passwordManagerHint"), targets.join(' ').constData());
 
     QCOMPARE(app.signalAndWait(SIGTERM, 10000), 0);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command under private headless servers: an X server (Xvfb) with a
-# window manager and a tray host, and a PulseAudio server whose default source
-# is a virtual microphone fed by whatever is played into its null sink.
+# window manager and a tray host, a PulseAudio server whose default source
+# is a virtual microphone fed by whatever is played into its null sink, and,
+# where sway is installed, a headless Wayland compositor.
 #
 #   tests/harness/run_with_servers.sh <build dir> <command...>
 #
@@ -15,6 +16,7 @@ shift
 root=$(mktemp -d "${TMPDIR:-/tmp}/quillet-harness.XXXXXX")
 pids=()
 child=""
+wayland=""
 
 say() { echo "harness: $*" >&2; }
 
@@ -39,6 +41,7 @@ stop_servers() {
         cp "$root"/*.log "$build_dir/test-artifacts/harness-logs/" 2>/dev/null || true
     fi
     rm -rf "$root"
+    [ -z "$wayland" ] || rm -rf "$wayland"
     exit $status
 }
 trap stop_servers EXIT
@@ -124,10 +127,42 @@ wait_for 10 "the keep-alive streams" bash -c \
 # a warm-up capture does not help, waiting does.
 sleep 2
 
+# --- Headless Wayland compositor ---------------------------------------------
+# sway refuses to run as root: as root it runs as "nobody", whose socket
+# root's clients can still reach.
+wayland_socket=""
+if command -v sway >/dev/null 2>&1; then
+    # Its own folder: the compositor's user cannot enter ours.
+    wayland=$(mktemp -d "${TMPDIR:-/tmp}/quillet-wayland.XXXXXX")
+    mkdir -p "$wayland/runtime"
+    printf 'output HEADLESS-1 resolution 1280x800\nfocus_on_window_activation focus\n' >"$wayland/config"
+    as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        chown -R nobody "$wayland"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    chmod 700 "$wayland/runtime"
+    "${as_user[@]}" env -i PATH="$PATH" HOME="$wayland" XDG_RUNTIME_DIR="$wayland/runtime" \
+        WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        sway -c "$wayland/config" >"$root/sway.log" 2>&1 &
+    sway_pid=$!
+    if wait_for 10 "sway" sh -c "test -S '$wayland/runtime/wayland-1' && ls '$wayland'/runtime/sway-ipc.*.sock"; then
+        pids+=("$sway_pid")
+        wayland_socket=$wayland/runtime/wayland-1
+        export QUILLET_TEST_WAYLAND_DISPLAY=$wayland_socket
+        QUILLET_TEST_SWAYSOCK=$(ls "$wayland"/runtime/sway-ipc.*.sock | head -n1)
+        export QUILLET_TEST_SWAYSOCK
+    else
+        # The Wayland tests then skip; everything else runs on.
+        kill -TERM "$sway_pid" 2>/dev/null || true
+        wait "$sway_pid" 2>/dev/null || true
+    fi
+fi
+
 for pid in "${pids[@]}"; do
     is_running "$pid" || { say "a server exited at start (logs in $build_dir/test-artifacts/harness-logs)"; exit 1; }
 done
-say "X on $DISPLAY, PulseAudio at $PULSE_SERVER (microphone quillet_mic, sink quillet_sink)"
+say "X on $DISPLAY, PulseAudio at $PULSE_SERVER (microphone quillet_mic, sink quillet_sink)${wayland_socket:+, Wayland at $wayland_socket}"
 
 export QUILLET_HARNESS=1
 export QUILLET_TEST_SINK=quillet_sink

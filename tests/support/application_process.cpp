@@ -41,8 +41,9 @@ TextTarget::~TextTarget()
         m_process.kill();
 }
 
-QString TextTarget::start()
+QString TextTarget::start(const QProcessEnvironment &environment)
 {
+    m_process.setProcessEnvironment(environment);
     m_process.start(m_program, {});
     if (!QTest::qWaitFor([this] { return m_output.contains("WINDOW:"); }, 10000))
         return {};
@@ -151,6 +152,8 @@ bool ApplicationProcess::start(const QString &modelFile)
     if (m_logLevel != QLatin1String("debug"))
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const QString &name : m_extraEnvironment.keys())
+        environment.insert(name, m_extraEnvironment.value(name));
     m_process.setProcessEnvironment(environment);
     if (m_wrapper.isEmpty())
         m_process.start(m_binary, {});

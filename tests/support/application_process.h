@@ -20,8 +20,8 @@ public:
     explicit TextTarget(QString program);
     ~TextTarget();
 
-    // Starts it; its X window id, or empty.
-    QString start();
+    // Starts it with `environment`; its window id, or empty.
+    QString start(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     bool has(const QByteArray &line) const { return m_output.split('\n').contains(line); }
     int textChanges() const { return int(m_output.count("TEXT:")); }
     const QByteArray &output() const { return m_output; }
@@ -43,6 +43,9 @@ public:
     void setWrapper(QStringList wrapper) { m_wrapper = std::move(wrapper); }
     // The log level to start with; empty: the application's own default.
     void setLogLevel(QString level) { m_logLevel = std::move(level); }
+    // Set in the application's environment after everything else (a Wayland
+    // session: QT_QPA_PLATFORM, WAYLAND_DISPLAY, a session bus, PATH).
+    void setEnvironment(QProcessEnvironment extra) { m_extraEnvironment = std::move(extra); }
     // Starts without the local repository and catalog: the application then
     // fetches from its built-in public repository.
     void useBuiltInRepository() { m_builtInRepository = true; }
@@ -73,6 +76,7 @@ private:
     QStringList m_wrapper;
     QString m_logLevel = QStringLiteral("debug");
     bool m_builtInRepository = false;
+    QProcessEnvironment m_extraEnvironment;
     QTemporaryDir m_home;
     std::unique_ptr<ModelRepositoryServer> m_repository;
     QByteArray m_console; // before the process: it may still write here while it ends

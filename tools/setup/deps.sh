@@ -21,6 +21,8 @@ PACKAGES=(
   xauth xdotool imagemagick x11-utils procps openssl dbus-daemon
   # the offline test: connection trace, and the clipboard's targets
   strace xclip
+  # insertion tests: a terminal, a headless Wayland compositor, its virtual keyboard and clipboard
+  xterm sway wtype wl-clipboard
 )
 WHISPER_PACKAGE=libwhisper-dev
 

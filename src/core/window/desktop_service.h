@@ -17,6 +17,9 @@ public:
 
     virtual bool globalHotkeysAvailable() const = 0;
     virtual bool automaticPasteAvailable() const = 0;
+    // How dictated text reaches applications, in the user's words; empty
+    // when the host does not say.
+    virtual QString insertionMethod() const { return {}; }
     virtual DesktopAppearance &appearance() = 0;
 
 signals:

@@ -18,6 +18,7 @@ Window {
     color: "#202124"
 
     Row {
+        visible: panel.indicator.notice.length === 0
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12
@@ -72,6 +73,21 @@ Window {
             font.pixelSize: 12
             elide: Text.ElideRight
         }
+    }
+
+    // What the user must do about the last dictation, in place of the recording display.
+    Text {
+        objectName: "notice"
+        visible: panel.indicator.notice.length > 0
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignHCenter
+        text: panel.indicator.notice
+        color: "#fdd663"
+        font.pixelSize: 13
+        elide: Text.ElideRight
     }
 
     MouseArea {

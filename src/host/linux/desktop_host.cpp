@@ -18,6 +18,13 @@ DesktopHost::DesktopHost(QObject *parent)
 
 DesktopHost::~DesktopHost() = default;
 
+void DesktopHost::sendSupport()
+{
+    const Support support =
+        m_support ? m_support() : Support{X11Session::isAvailable(), X11Paster::isAvailable(), {}};
+    m_events->send(support.toChangeEvent());
+}
+
 DesktopColorScheme &DesktopHost::colorScheme()
 {
     if (!m_colorScheme) {
@@ -36,7 +43,8 @@ QVariant DesktopHost::_handle(const MethodCall &call)
 {
     switch (ChannelContract::methodOf<Method>(call)) {
     case Method::getDesktopSupport:
-        return Support{X11Session::isAvailable(), X11Paster::isAvailable()}.toVariant();
+        return (m_support ? m_support() : Support{X11Session::isAvailable(), X11Paster::isAvailable(), {}})
+            .toVariant();
     case Method::getColorScheme:
         return ColorScheme{colorScheme().prefersDark()}.toVariant();
     }

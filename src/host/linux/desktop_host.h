@@ -3,7 +3,11 @@
 #include "host/linux/host_channel.h"
 #include "host/linux/host_event_stream.h"
 
+#include "platform/channels/contracts/desktop_channel.h"
+
 #include <QObject>
+
+#include <functional>
 
 class DesktopColorScheme;
 
@@ -20,6 +24,12 @@ public:
 
     DesktopColorScheme &colorScheme();
 
+    // What the session offers; by default X11 and XTEST decide. LinuxHost
+    // sets one that knows the Wayland methods too.
+    void setSupport(std::function<DesktopChannel::Support()> support) { m_support = std::move(support); }
+    // Tells the application what the session offers now.
+    void sendSupport();
+
 protected:
     QCoro::Task<QVariant> handleCall(MethodCall call) override;
 
@@ -29,4 +39,5 @@ private:
 
     HostEventStream *m_events;
     DesktopColorScheme *m_colorScheme = nullptr;
+    std::function<DesktopChannel::Support()> m_support;
 };

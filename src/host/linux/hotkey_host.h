@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/linux/global_shortcuts_portal.h"
 #include "host/linux/host_channel.h"
 #include "host/linux/host_event_stream.h"
 #include "host/linux/x11_hotkey_grabber.h"
@@ -7,8 +8,9 @@
 #include <QObject>
 
 // The host's side of the hotkey channel and its event channel (see
-// HotkeyChannel) on X11; without an X11 session (e.g. Wayland) registering
-// fails with "UNAVAILABLE".
+// HotkeyChannel): key grabs on X11; in a Wayland session the GlobalShortcuts
+// portal. Where neither exists, registering fails with "UNAVAILABLE" and a
+// message that tells the user to bind `quillet toggle` in the desktop.
 class HotkeyHost : public HostChannel {
     Q_OBJECT
 
@@ -21,14 +23,20 @@ public:
     void releaseAll();
 
     X11HotkeyGrabber &grabber() { return *m_grabber; }
+    GlobalShortcutsPortal &portal() { return *m_portal; }
+
+    // What the user is told where no application can have a global hotkey.
+    static const QString bindToggleAdvice;
 
 protected:
     QCoro::Task<QVariant> handleCall(MethodCall call) override;
 
 private:
     QVariant _handle(const MethodCall &call);
+    QCoro::Task<QVariant> _handleThroughPortal(MethodCall call);
     void _sendPress(const QString &hotkey);
 
     X11HotkeyGrabber *m_grabber;
+    GlobalShortcutsPortal *m_portal;
     HostEventStream *m_events;
 };

@@ -1,5 +1,7 @@
 #include "indicator_panel.h"
 
+#include "x11_session.h"
+
 #include "shared/utils/app_logger.h"
 #include "shared/utils/hotkey_format.h"
 
@@ -25,6 +27,13 @@ IndicatorPanel::IndicatorPanel(QObject *parent)
 {
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &IndicatorPanel::_updateElapsed);
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(noticeMs);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
+        _setNotice(QString());
+        if (m_window)
+            m_window->hide();
+    });
 }
 
 IndicatorPanel::~IndicatorPanel()
@@ -57,8 +66,21 @@ bool IndicatorPanel::_build()
     return true;
 }
 
-bool IndicatorPanel::showTopCenter()
+bool IndicatorPanel::_place()
 {
+    // Wayland lets no client place a window above others without the focus
+    // (that takes a shell extension Qt does not speak): a panel there would
+    // be a normal window that takes the focus from the application the text
+    // is for. The tray and the main window show the dictation instead.
+    if (X11Session::isWaylandPlatform()) {
+        static bool said = false;
+        if (!said)
+            AppLogger::info(
+                QStringLiteral("Floating indicator not shown: a Wayland session cannot show it without "
+                               "taking the focus"));
+        said = true;
+        return false;
+    }
     if (!_build())
         return false;
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
@@ -66,13 +88,6 @@ bool IndicatorPanel::showTopCenter()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return false;
-    if (!m_window->isVisible()) {
-        m_bars = QList<qreal>(barCount, 0.0);
-        emit barsChanged();
-        m_shownFor.start();
-        _updateElapsed();
-        m_clock.start();
-    }
     const QRect area = screen->availableGeometry();
     m_window->setScreen(screen);
     m_window->setPosition(area.x() + (area.width() - m_window->width()) / 2, area.y() + topMargin);
@@ -80,10 +95,45 @@ bool IndicatorPanel::showTopCenter()
     return true;
 }
 
+bool IndicatorPanel::showTopCenter()
+{
+    if (X11Session::isWaylandPlatform())
+        return _place();
+    if (!_build())
+        return false;
+    const bool fresh = !m_window->isVisible() || !m_notice.isEmpty();
+    m_noticeTimer.stop();
+    _setNotice(QString());
+    if (fresh) {
+        m_bars = QList<qreal>(barCount, 0.0);
+        emit barsChanged();
+        m_shownFor.start();
+        _updateElapsed();
+        m_clock.start();
+    }
+    return _place();
+}
+
+bool IndicatorPanel::showNotice(const QString &text)
+{
+    m_clock.stop();
+    _setNotice(text);
+    m_noticeTimer.start();
+    return _place();
+}
+
+void IndicatorPanel::_setNotice(const QString &text)
+{
+    if (text == m_notice)
+        return;
+    m_notice = text;
+    emit noticeChanged();
+}
+
 void IndicatorPanel::hide()
 {
     m_clock.stop();
-    if (m_window)
+    if (m_window && m_notice.isEmpty())
         m_window->hide();
 }
 

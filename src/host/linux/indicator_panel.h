@@ -25,6 +25,7 @@ class IndicatorPanel : public QObject {
     Q_PROPERTY(QList<qreal> bars READ bars NOTIFY barsChanged)
     Q_PROPERTY(QString hotkeyText READ hotkeyText NOTIFY hotkeyTextChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedTextChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     // Bars shown, newest on the right.
@@ -35,10 +36,17 @@ public:
     explicit IndicatorPanel(QObject *parent = nullptr);
     ~IndicatorPanel() override;
 
-    // False when the window cannot be built (no display).
+    // How long a notice stays up.
+    static constexpr int noticeMs = 8000;
+
+    // False when the window cannot be built (no display). Ends a notice.
     bool showTopCenter();
+    // A notice stays up until its time is over.
     void hide();
     bool isVisible() const;
+    // Shows the panel with `text` in place of the recording display, for
+    // noticeMs (what the user must do about the last dictation).
+    bool showNotice(const QString &text);
 
     // Hotkey text as the application stores it ("option+space").
     void setHotkey(const QString &hotkey);
@@ -53,6 +61,7 @@ public:
     QList<qreal> bars() const { return m_bars; }
     QString hotkeyText() const { return m_hotkeyText; }
     QString elapsedText() const { return m_elapsedText; }
+    QString notice() const { return m_notice; }
     // Null until first shown.
     QQuickWindow *window() const { return m_window; }
 
@@ -64,10 +73,13 @@ signals:
     void barsChanged();
     void hotkeyTextChanged();
     void elapsedTextChanged();
+    void noticeChanged();
 
 private:
     bool _build();
     void _updateElapsed();
+    bool _place();
+    void _setNotice(const QString &text);
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
@@ -76,4 +88,6 @@ private:
     QString m_elapsedText = QStringLiteral("0:00");
     QElapsedTimer m_shownFor;
     QTimer m_clock;
+    QString m_notice;
+    QTimer m_noticeTimer;
 };

@@ -1,5 +1,6 @@
 #include "linux_host.h"
 
+#include "x11_paster.h"
 #include "x11_session.h"
 
 #include <QApplication>
@@ -20,12 +21,40 @@ LinuxHost::LinuxHost(QObject *parent)
 {
     // The relaunched process must be able to take the hotkey.
     connect(m_textOutput, &TextOutputHost::restarting, m_hotkeys, &HotkeyHost::releaseAll);
+    m_desktop->setSupport([this] { return _support(); });
+    connect(&m_textOutput->waylandInsertion(), &WaylandTextInsertion::methodChanged, m_desktop,
+            &DesktopHost::sendSupport);
+    connect(&m_hotkeys->portal(), &GlobalShortcutsPortal::boundChanged, m_desktop, &DesktopHost::sendSupport);
+    // The text is one keypress away: the indicator says which.
+    connect(m_textOutput, &TextOutputHost::pasteUnconfirmed, m_indicator,
+            [indicator = m_indicator](const QString &keys) {
+                indicator->panel().showNotice(
+                    QStringLiteral("Not pasted \u2014 press %1 to insert it").arg(keys));
+            });
     connect(m_indicator, &FloatingIndicatorHost::panelClicked, m_indicatorEvents,
             [events = m_indicatorEvents] { events->send(EscapeKeyEventsChannel::Event::panelClicked); });
     connect(m_indicator, &FloatingIndicatorHost::escapePressed, m_indicatorEvents,
             [events = m_indicatorEvents] { events->send(EscapeKeyEventsChannel::Event::escapePressed); });
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         m_tray = new TrayMenu(*m_menuBar, this);
+}
+
+DesktopChannel::Support LinuxHost::_support()
+{
+    if (X11Session::isWaylandPlatform()) {
+        const WaylandTextInsertion::Method method = m_textOutput->waylandInsertion().methodInUse();
+        const QString insertion =
+            method == WaylandTextInsertion::Method::none
+                ? QStringLiteral(
+                      "typed through the RemoteDesktop portal or wtype where the desktop allows it, "
+                      "otherwise copied to the clipboard")
+                : WaylandTextInsertion::describe(method);
+        return {m_hotkeys->portal().isBound(), method != WaylandTextInsertion::Method::clipboard, insertion};
+    }
+    if (X11Paster::isAvailable())
+        return {X11Session::isAvailable(), true,
+                QStringLiteral("pasted into the focused application (Ctrl+Shift+V in terminals)")};
+    return {X11Session::isAvailable(), false, QStringLiteral("copied to the clipboard")};
 }
 
 LinuxHost::~LinuxHost()

@@ -48,6 +48,8 @@ public:
     UpdateHost &updates() { return *m_updates; }
 
 private:
+    DesktopChannel::Support _support();
+
     QPointer<ChannelMessenger> m_messenger;
     MenuBarHost *m_menuBar;
     AudioCaptureHost *m_audio;

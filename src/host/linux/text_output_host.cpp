@@ -1,21 +1,25 @@
 #include "text_output_host.h"
 
+#include "clipboard_paste.h"
+#include "frontmost_window.h"
+#include "terminal_classes.h"
+#include "wayland_clipboard.h"
 #include "x11_paster.h"
 #include "x11_session.h"
 
 #include "platform/channels/contracts/text_output_channel.h"
 #include "shared/utils/app_logger.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QProcess>
 #include <QTimer>
+#include <QtConcurrent>
 
 TextOutputHost::TextOutputHost(QObject *parent)
     : HostChannel(TextOutputChannel::name, parent)
+    , m_wayland(new WaylandTextInsertion(this))
     , m_launcher([](const QString &program, const QStringList &arguments) {
         return QProcess::startDetached(program, arguments, QDir::currentPath());
     })
@@ -23,22 +27,30 @@ TextOutputHost::TextOutputHost(QObject *parent)
 
 TextOutputHost::~TextOutputHost() = default;
 
-bool TextOutputHost::_copy(const QString &text, Keeping keeping)
+namespace {
+
+// The keys that paste in the window with the focus: terminals take
+// Ctrl+Shift+V. Asked off the UI thread (blocking X11 round trips).
+QCoro::Task<X11Paster::Keys> pasteKeysForFocusedWindow()
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    auto *data = new QMimeData;
-    data->setText(text);
-    // Text put there only to be pasted: clipboard managers (Klipper, and the
-    // others that honour the same hint) leave it out of their history.
-    if (keeping == Keeping::pasteOnly)
-        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    clipboard->setMimeData(data, QClipboard::Clipboard);
-    return clipboard->text(QClipboard::Clipboard) == text;
+    QFuture<std::optional<FrontmostWindow>> asking =
+        QtConcurrent::run([] { return FrontmostWindow::query(); });
+    const std::optional<FrontmostWindow> window = co_await asking;
+    if (window && TerminalClasses::isTerminal(window->wmInstance, window->wmClass)) {
+        AppLogger::info(QStringLiteral("Pasting into a terminal (%1): Ctrl+Shift+V").arg(window->wmClass));
+        co_return X11Paster::Keys::ctrlShiftV;
+    }
+    co_return X11Paster::Keys::ctrlV;
 }
 
-QCoro::Task<QVariant> TextOutputHost::_paste(QString text)
+QString keysText(X11Paster::Keys keys)
+{
+    return keys == X11Paster::Keys::ctrlShiftV ? QStringLiteral("Ctrl+Shift+V") : QStringLiteral("Ctrl+V");
+}
+
+} // namespace
+
+QCoro::Task<bool> TextOutputHost::_pasteOnX11(QString text)
 {
     if (!X11Paster::isAvailable()) {
         X11Session::checkAndReport();
@@ -46,10 +58,52 @@ QCoro::Task<QVariant> TextOutputHost::_paste(QString text)
             TextOutputChannel::ErrorCode::permissionDenied,
             QStringLiteral("Simulated paste needs an X11 session with the XTEST extension"));
     }
-    if (!_copy(text, Keeping::pasteOnly))
-        co_return false;
-    const bool sent = co_await X11Paster::pasteFromClipboard();
-    co_return sent;
+    QCoro::Task<X11Paster::Keys> choosing = pasteKeysForFocusedWindow();
+    const X11Paster::Keys keys = co_await choosing;
+    QCoro::Task<ClipboardPaste::Outcome> pasting = ClipboardPaste::run(text, keys);
+    switch (co_await pasting) {
+    case ClipboardPaste::Outcome::pasted:
+        co_return true;
+    case ClipboardPaste::Outcome::unconfirmed:
+        emit pasteUnconfirmed(keysText(keys));
+        co_return true;
+    case ClipboardPaste::Outcome::notSent:
+        break;
+    }
+    co_return false;
+}
+
+bool TextOutputHost::isWaylandSession()
+{
+    return X11Session::isWaylandPlatform();
+}
+
+QCoro::Task<bool> TextOutputHost::_insertOnWayland(QString text)
+{
+    QCoro::Task<WaylandTextInsertion::Method> inserting = m_wayland->insert(text);
+    const WaylandTextInsertion::Method method = co_await inserting;
+    if (method == WaylandTextInsertion::Method::clipboard)
+        emit pasteUnconfirmed(QStringLiteral("Ctrl+V"));
+    co_return method != WaylandTextInsertion::Method::none;
+}
+
+QCoro::Task<QVariant> TextOutputHost::_paste(QString text)
+{
+    if (isWaylandSession()) {
+        QCoro::Task<bool> inserting = _insertOnWayland(text);
+        co_return co_await inserting;
+    }
+    QCoro::Task<bool> pasting = _pasteOnX11(text);
+    co_return co_await pasting;
+}
+
+QCoro::Task<bool> TextOutputHost::_copy(QString text)
+{
+    if (isWaylandSession()) {
+        QCoro::Task<bool> copying = WaylandClipboard::put(text);
+        co_return co_await copying;
+    }
+    co_return ClipboardPaste::leaveForUser(text);
 }
 
 bool TextOutputHost::_restart()
@@ -75,14 +129,16 @@ QCoro::Task<QVariant> TextOutputHost::handleCall(MethodCall call)
     using TextOutputChannel::TextArgs;
     switch (ChannelContract::methodOf<Method>(call)) {
     case Method::hasPermissions:
-        co_return X11Paster::isAvailable();
+        co_return X11Paster::isAvailable() || isWaylandSession();
     case Method::pasteText: {
         const QString text = TextArgs::fromCall(call).text;
         QCoro::Task<QVariant> pasting = _paste(text);
         co_return co_await pasting;
     }
-    case Method::copyToClipboard:
-        co_return _copy(TextArgs::fromCall(call).text, Keeping::forTheUser);
+    case Method::copyToClipboard: {
+        QCoro::Task<bool> copying = _copy(TextArgs::fromCall(call).text);
+        co_return co_await copying;
+    }
     case Method::restartApp:
         co_return _restart();
     }

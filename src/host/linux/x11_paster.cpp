@@ -65,7 +65,7 @@ bool X11Paster::keyboardReleased()
     return released;
 }
 
-QCoro::Task<bool> X11Paster::pasteFromClipboard()
+QCoro::Task<bool> X11Paster::pasteFromClipboard(Keys keys)
 {
     if (!isAvailable())
         co_return false;
@@ -85,13 +85,19 @@ QCoro::Task<bool> X11Paster::pasteFromClipboard()
     std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> symbols(xcb_key_symbols_alloc(connection));
     const std::uint8_t control = symbols ? keycodeFor(symbols.get(), XK_Control_L) : 0;
     const std::uint8_t v = symbols ? keycodeFor(symbols.get(), XK_v) : 0;
-    if (!control || !v) {
-        AppLogger::warning(QStringLiteral("Paste not sent: the keyboard has no Control or V key"));
+    const bool withShift = keys == Keys::ctrlShiftV;
+    const std::uint8_t shift = symbols && withShift ? keycodeFor(symbols.get(), XK_Shift_L) : 0;
+    if (!control || !v || (withShift && !shift)) {
+        AppLogger::warning(QStringLiteral("Paste not sent: the keyboard has no Control, Shift or V key"));
         co_return false;
     }
     fakeKey(connection, XCB_KEY_PRESS, control);
+    if (withShift)
+        fakeKey(connection, XCB_KEY_PRESS, shift);
     fakeKey(connection, XCB_KEY_PRESS, v);
     fakeKey(connection, XCB_KEY_RELEASE, v);
+    if (withShift)
+        fakeKey(connection, XCB_KEY_RELEASE, shift);
     fakeKey(connection, XCB_KEY_RELEASE, control);
     xcb_flush(connection);
     co_return true;

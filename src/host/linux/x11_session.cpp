@@ -38,11 +38,17 @@ QString platformName()
     return QGuiApplication::platformName();
 }
 
+bool isWaylandPlatform()
+{
+    return platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool checkAndReport()
 {
     const bool available = isAvailable();
     static bool reported = false;
-    if (!available && !reported) {
+    // A Wayland session has its own ways, which say what they use.
+    if (!available && !reported && !isWaylandPlatform()) {
         reported = true;
         AppLogger::warning(
             QStringLiteral("No X11 connection (platform \"%1\"): global hotkeys and automatic paste are "

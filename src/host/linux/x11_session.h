@@ -23,4 +23,8 @@ bool checkAndReport();
 // The Qt platform's name ("xcb", "wayland", "offscreen", ...).
 QString platformName();
 
+// A Wayland session: the Wayland ways to insert text and to have a global
+// hotkey apply instead of the X11 ones.
+bool isWaylandPlatform();
+
 } // namespace X11Session

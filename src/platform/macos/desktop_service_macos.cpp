@@ -18,6 +18,10 @@ DesktopServiceMacOS::DesktopServiceMacOS(ChannelMessenger &messenger, QObject *p
         [this](const QVariant &event) {
             if (const std::optional<ColorScheme> scheme = ColorScheme::fromChangeEvent(event))
                 m_appearance.setPrefersDark(scheme->prefersDark);
+            if (const std::optional<Support> support = Support::fromChangeEvent(event)) {
+                m_support = *support;
+                emit supportChanged();
+            }
         },
         [](const PlatformException &error) {
             AppLogger::debug(QStringLiteral("Desktop: no colour scheme changes: ") + error.message());

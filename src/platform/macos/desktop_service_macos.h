@@ -20,6 +20,7 @@ public:
 
     bool globalHotkeysAvailable() const override { return m_support.globalHotkeys; }
     bool automaticPasteAvailable() const override { return m_support.automaticPaste; }
+    QString insertionMethod() const override { return m_support.insertion; }
     DesktopAppearance &appearance() override { return m_appearance; }
 
 private:
@@ -28,6 +29,6 @@ private:
 
     MethodChannel m_channel;
     EventSubscription m_events;
-    DesktopChannel::Support m_support{true, true};
+    DesktopChannel::Support m_support{true, true, {}};
     DesktopAppearance m_appearance;
 };

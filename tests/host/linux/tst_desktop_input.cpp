@@ -2,7 +2,8 @@
 // combination fires once per press (held or not), one taken by another client
 // is refused, and pasted text lands in a focused text field of another
 // process, also when the hotkey's Alt is still held while pasting starts.
-// Text placed for a paste is marked for clipboard histories; a copy is not.
+// Text placed for a paste is marked for clipboard histories and gives way to
+// the user's own clipboard afterwards; a copy is not marked.
 
 #include "host/linux/linux_host.h"
 #include "platform/macos/app_restart_service.h"
@@ -289,19 +290,22 @@ void TestDesktopInput::pasteLandsInTheFocusedField()
 {
     QProcess target;
     QVERIFY(startFocusedTarget(target));
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own clipboard"));
 
     TextOutputServiceMacOS output(m_messenger);
     const QString text = QStringLiteral("Grüße from Quillet, 42 ✓");
     QVERIFY(awaitTask(output.pasteText(text)));
     QVERIFY2(waitForLine(target, "TEXT:" + text.toUtf8()), m_targetOutput.constData());
+    // Put there for the paste only: clipboard histories were told to forget it.
+    QVERIFY2(waitForLine(target, "HINT:secret"), m_targetOutput.constData());
     target.closeWriteChannel();
     QVERIFY(target.waitForFinished(10000));
 
-    // Put there for the paste only: clipboard histories are told to forget it.
+    // Afterwards the clipboard is the user's again, and the text is not on it.
     const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).split('\n');
-    QVERIFY2(targets.contains(passwordManagerHint), targets.join(' ').constData());
-    QCOMPARE(readClipboard(QString::fromLatin1(passwordManagerHint)), QByteArray("secret"));
-    QCOMPARE(QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))), text);
+    QVERIFY2(!targets.contains(passwordManagerHint), targets.join(' ').constData());
+    QCOMPARE(QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))),
+             QStringLiteral("the user's own clipboard"));
 }
 
 void TestDesktopInput::pasteWaitsForTheHotkeysAlt()

@@ -34,6 +34,8 @@ bool canStartFrom(RecordingStatus status)
            status == RecordingStatus::error;
 }
 
+const QString inUseReason = QStringLiteral("another application or the desktop already uses it");
+
 // Why a hotkey was refused, in the user's words.
 QString describeHotkeyRefusal(std::exception_ptr error)
 {
@@ -44,7 +46,7 @@ QString describeHotkeyRefusal(std::exception_ptr error)
         const QString text =
             refusal.message().startsWith(prefix) ? refusal.message().mid(prefix.size()) : refusal.message();
         if (text.contains(QLatin1String("already in use")))
-            return QStringLiteral("another application or the desktop already uses it");
+            return inUseReason;
         return text;
     } catch (...) {
         return describeError(error);
@@ -136,6 +138,7 @@ QCoro::Task<bool> VoiceToTextController::_registerReporting(QString hotkey)
     }
     if (!registered)
         AppLogger::warning(QStringLiteral("Hotkey %1 not registered: %2").arg(hotkey, problem));
+    m_lastRefusal = registered ? QString() : problem;
     _publish({hotkey, registered, problem});
     co_return registered;
 }
@@ -143,10 +146,16 @@ QCoro::Task<bool> VoiceToTextController::_registerReporting(QString hotkey)
 QCoro::Task<> VoiceToTextController::_registerFallback()
 {
     const auto self = shared_from_this();
+    // One reason for every refusal (a desktop without global hotkeys at
+    // all): that reason is what the user needs to read.
+    const QString firstRefusal = m_lastRefusal;
+    bool sameReason = true;
     for (const QString &candidate : fallbackHotkeys) {
         QCoro::Task<bool> registering = _registerReporting(candidate);
-        if (!co_await registering)
+        if (!co_await registering) {
+            sameReason = sameReason && m_lastRefusal == firstRefusal;
             continue;
+        }
         m_hotkeyRegistered = true;
         AppLogger::info(QStringLiteral("Default hotkey %1 is taken; using %2").arg(defaultHotkey, candidate));
         std::optional<QString> storeFailure;
@@ -165,7 +174,10 @@ QCoro::Task<> VoiceToTextController::_registerFallback()
         co_return;
     }
     // None took: the status names the hotkey the user knows about.
-    _publish({defaultHotkey, false, QStringLiteral("the desktop keeps it and every alternative for itself")});
+    _publish({defaultHotkey, false,
+              sameReason && !firstRefusal.isEmpty() && firstRefusal != inUseReason
+                  ? firstRefusal
+                  : QStringLiteral("the desktop keeps it and every alternative for itself")});
 }
 
 void VoiceToTextController::_publish(HotkeyStatus status)

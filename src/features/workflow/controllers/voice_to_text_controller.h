@@ -95,6 +95,7 @@ private:
     bool m_initialized = false;
     bool m_hotkeyRegistered = false;
     bool m_dictationActive = false;
+    QString m_lastRefusal; // why the last hotkey tried was refused
     int m_recordingListener = 0;
     int m_transcriptionListener = 0;
 };

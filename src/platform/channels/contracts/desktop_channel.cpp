@@ -16,8 +16,11 @@ std::optional<bool> boolIn(const QVariant &reply, const char *key)
 
 QVariant Support::toVariant() const
 {
-    return QVariantMap{{QLatin1String(Key::globalHotkeys), globalHotkeys},
-                       {QLatin1String(Key::automaticPaste), automaticPaste}};
+    QVariantMap reply{{QLatin1String(Key::globalHotkeys), globalHotkeys},
+                      {QLatin1String(Key::automaticPaste), automaticPaste}};
+    if (!insertion.isEmpty())
+        reply.insert(QLatin1String(Key::insertion), insertion);
+    return reply;
 }
 
 std::optional<Support> Support::fromReply(const QVariant &reply)
@@ -26,7 +29,23 @@ std::optional<Support> Support::fromReply(const QVariant &reply)
     const std::optional<bool> paste = boolIn(reply, Key::automaticPaste);
     if (!hotkeys || !paste)
         return std::nullopt;
-    return Support{*hotkeys, *paste};
+    const QVariant insertion = reply.toMap().value(QLatin1String(Key::insertion));
+    return Support{*hotkeys, *paste,
+                   insertion.metaType().id() == QMetaType::QString ? insertion.toString() : QString()};
+}
+
+QVariant Support::toChangeEvent() const
+{
+    QVariantMap event = toVariant().toMap();
+    event.insert(QLatin1String(Key::type), QLatin1String(supportChangedType));
+    return event;
+}
+
+std::optional<Support> Support::fromChangeEvent(const QVariant &event)
+{
+    if (event.toMap().value(QLatin1String(Key::type)).toString() != QLatin1String(supportChangedType))
+        return std::nullopt;
+    return fromReply(event);
 }
 
 QVariant ColorScheme::toVariant() const
