@@ -18,21 +18,22 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
+    // The Qt 6.4 linter does not follow the root's id into the delegate.
     Repeater {
         model: spinner.dots
         Rectangle {
             required property int index
-            readonly property real angle: 2 * Math.PI * index / spinner.dots
-            readonly property real orbit: (spinner.size - width) / 2
+            readonly property real angle: 2 * Math.PI * index / spinner.dots // qmllint disable unqualified
+            readonly property real orbit: (spinner.size - width) / 2 // qmllint disable unqualified
             // Steps since this dot was the brightest one.
-            readonly property int age: (spinner.step - index + spinner.dots) % spinner.dots
-            width: Math.max(2, spinner.size / 5)
+            readonly property int age: (spinner.step - index + spinner.dots) % spinner.dots // qmllint disable unqualified
+            width: Math.max(2, spinner.size / 5) // qmllint disable unqualified
             height: width
             radius: width / 2
-            color: spinner.color
+            color: spinner.color // qmllint disable unqualified
             x: orbit + orbit * Math.sin(angle)
             y: orbit - orbit * Math.cos(angle)
-            opacity: spinner.running ? 1 - 0.8 * age / (spinner.dots - 1) : 0.35
+            opacity: spinner.running ? 1 - 0.8 * age / (spinner.dots - 1) : 0.35 // qmllint disable unqualified
         }
     }
     Timer {
