@@ -182,21 +182,26 @@ int main(int argc, char **argv)
     std::printf("\n%-8s %4s %12s %12s %12s %8s %8s %10s\n", "language", "s", "stop_to_text", "bare_padded",
                 "bare_fitted", "/padded", "/fitted", "/fixed");
     for (const int seconds : lengths) {
-        const double fixed = BareWhisper::median(results[QStringLiteral("en")][seconds].stopToText);
+        // The two settings ran minutes apart, on a machine whose load moves: each is taken against its
+        // own bare runs (sized as the application sizes them), and "auto" against "fixed" as the ratio
+        // of those ratios.
+        const Figures &fixedFigures = results[QStringLiteral("en")][seconds];
+        const double fixed =
+            BareWhisper::median(fixedFigures.stopToText) / BareWhisper::median(fixedFigures.fitted);
         for (const QString &setting : {QStringLiteral("en"), QStringLiteral("auto")}) {
             const Figures &f = results[setting][seconds];
             const double stop = BareWhisper::median(f.stopToText), padded = BareWhisper::median(f.padded),
                          fitted = BareWhisper::median(f.fitted);
             std::printf("%-8s %4d %12.1f %12.1f %12.1f %8.3f %8.3f %10.3f\n",
                         setting == QLatin1String("en") ? "fixed" : "auto", seconds, stop, padded, fitted,
-                        stop / padded, stop / fitted, stop / fixed);
+                        stop / padded, stop / fitted, stop / fitted / fixed);
             const QString key =
                 QStringLiteral("%1_%2s").arg(setting == QLatin1String("en") ? "fixed" : "auto").arg(seconds);
             std::printf("%s_stop_to_text_median_ms %.1f\n", qPrintable(key), stop);
             std::printf("%s_bare_padded_median_ms %.1f\n", qPrintable(key), padded);
             std::printf("%s_ratio_to_padded %.3f\n", qPrintable(key), stop / padded);
             if (setting == QLatin1String("auto")) {
-                std::printf("%s_ratio_to_fixed %.3f\n", qPrintable(key), stop / fixed);
+                std::printf("%s_ratio_to_fixed %.3f\n", qPrintable(key), stop / fitted / fixed);
                 std::printf("%s_first_dictation_ms %.1f\n", qPrintable(key), f.first);
             }
         }
