@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 int32_t whisper_bridge_transcribe_extended(struct whisper_context *ctx, const float *samples,
                                            int32_t n_samples, int32_t offset_ms, int32_t n_threads,
@@ -93,4 +94,43 @@ int32_t whisper_bridge_transcribe_with_options(struct whisper_context *ctx, cons
         params.encoder_begin_callback_user_data = &check;
     }
     return whisper_full(ctx, params, samples, n_samples);
+}
+
+int32_t whisper_bridge_detect_language(struct whisper_context *ctx, const float *samples, int32_t n_samples,
+                                       int32_t n_threads, int32_t audio_ctx, float *probability)
+{
+    if (!ctx)
+        return WHISPER_BRIDGE_NULL_CONTEXT;
+    // whisper_full ignores less than 0.1 s (ten mel frames) before it sets the window.
+    constexpr int32_t shortest = WHISPER_SAMPLE_RATE / 10;
+    if (!samples || n_samples < shortest)
+        return WHISPER_BRIDGE_NO_SAMPLES;
+    if (audio_ctx < 0 || audio_ctx > whisper_model_n_audio_ctx(ctx))
+        return WHISPER_BRIDGE_BAD_ARGUMENT;
+    const int threads = n_threads > 0 ? n_threads : 1;
+
+    // whisper_lang_auto_detect encodes with the window of the context's last
+    // run, and only whisper_full sets that window. This run computes the
+    // samples' mel spectrogram and sets the window, then stops before its
+    // first encoder pass: with a fixed language it detects nothing, and a
+    // duration of ten frames leaves its loop no audio to encode.
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    params.n_threads = threads;
+    params.language = "en";
+    params.detect_language = false;
+    params.no_context = true;
+    params.no_timestamps = true;
+    params.print_special = params.print_progress = params.print_realtime = params.print_timestamps = false;
+    params.duration_ms = 100;
+    params.audio_ctx = audio_ctx;
+    if (const int status = whisper_full(ctx, params, samples, n_samples); status != 0)
+        return status;
+
+    std::vector<float> probabilities(size_t(whisper_lang_max_id()) + 1, 0.0f);
+    const int id = whisper_lang_auto_detect(ctx, 0, threads, probabilities.data());
+    if (id < 0)
+        return id;
+    if (probability)
+        *probability = probabilities[size_t(id)];
+    return id;
 }

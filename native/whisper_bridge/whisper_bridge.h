@@ -94,6 +94,17 @@ int32_t whisper_bridge_transcribe_with_options(struct whisper_context *ctx, cons
                                                int32_t n_samples,
                                                const struct whisper_bridge_run_options *options);
 
+// Detects the spoken language from `n_samples` samples (at least 0.1 s; the
+// caller passes the first few seconds of its audio), running the encoder over
+// `audio_ctx` positions only (0: the model's full window), so that detection
+// costs a fraction of a full encoder pass. Returns the language's id
+// (whisper_lang_str names it) and writes its probability to `probability`
+// (may be NULL); a negative value when detection failed or the arguments are
+// unusable. The model's own detection inside a run would encode the full
+// window whatever the run's audio_ctx.
+int32_t whisper_bridge_detect_language(struct whisper_context *ctx, const float *samples, int32_t n_samples,
+                                       int32_t n_threads, int32_t audio_ctx, float *probability);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,8 +6,9 @@
 #include <ggml-backend.h>
 #include <whisper.h>
 
+#include "core/whisper/cpu_topology.h"
+
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -22,11 +23,13 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Milliseconds of one run; aborts when whisper.cpp fails.
-inline double run(whisper_context *context, const std::vector<float> &samples)
+// Milliseconds of one run; aborts when whisper.cpp fails. An `audioContext`
+// of 0 pads the audio to the model's full 30-second window, as whisper.cpp does
+// by default.
+inline double run(whisper_context *context, const std::vector<float> &samples, int audioContext = 0)
 {
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = QThread::idealThreadCount();
+    params.n_threads = CpuTopology::recognitionThreads(); // as the application's runs
     params.no_context = true;
     params.no_timestamps = true;
     params.print_progress = params.print_realtime = params.print_timestamps = params.print_special = false;
@@ -35,6 +38,7 @@ inline double run(whisper_context *context, const std::vector<float> &samples)
     params.entropy_thold = 2.4f;
     params.no_speech_thold = 0.5f;
     params.suppress_nst = true;
+    params.audio_ctx = audioContext;
     QElapsedTimer clock;
     clock.start();
     if (whisper_full(context, params, samples.data(), static_cast<int>(samples.size())) != 0)

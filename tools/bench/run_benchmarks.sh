@@ -46,8 +46,11 @@ if [ ! -f "$audio/sixty-minutes-speech.wav" ]; then
 fi
 "$build/bench/bench_file_transcription" "$build/src/quillet" "$model" \
     "$audio/ten-minutes-speech.wav" "$audio/sixty-minutes-speech.wav" 1
-echo "== stop press to text in another application, 10 s dictation, against bare whisper_full (ratio target <= 1.10)"
-./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_dictation_latency" \
-    "$build/src/quillet" "$build/tests/paste_target" "$model" 5
+echo "== stop press to text in another application, per dictation length and language setting, against bare"
+echo "   whisper_full padded to 30 s (targets: fixed <= 1.05, 5 s with the sized encoder <= 0.5, auto <= 1.15 x fixed)"
+# Sleeping rather than spinning OpenMP threads, for the application and the bare runs alike: on a machine
+# shared with other builds, spinning threads make every run several times slower (quiet machine: 9 % slower).
+OMP_WAIT_POLICY=PASSIVE ./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_dictation_latency" \
+    "$build/src/quillet" "$build/tests/paste_target" "$model" 2 3,5,10,25
 echo "== the file browser: listing 2,000 recordings against 2,000 transcripts, and scrolling 2,000 rows"
 ./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_file_browser"

@@ -14,6 +14,8 @@ direction of its successor, whose logit then stands far above the rest.
 Subcommands:
   chain   --out F [--phrase " hello world"] [--dims tiny|base]
   empty   --out F [--dims tiny|base]      a chain that says nothing
+  bilingual --out F [--phrase " hello world"]
+          the chain, in one language or another as the audio says (below)
   broken  --kind truncated|bad-magic --source F --out F
   catalog --out F id=path [id=path ...]   sizes and SHA-256 for a model catalog
 """
@@ -39,6 +41,7 @@ N_FFT_BINS = 201
 EOT = 50257
 SOT = 50258
 LANG_EN = 50259
+LANG_DE = 50261
 TRANSLATE = 50358
 TRANSCRIBE = 50359
 NO_TIMESTAMPS = 50363
@@ -246,6 +249,153 @@ class ModelWriter:
         self.file.write(payload)
 
 
+class BilingualWriter(ModelWriter):
+    """A chain model whose language follows the audio, for language detection.
+
+    The encoder turns each mel frame into one sign: more energy in the lower
+    40 bands than in the upper 40 (a low tone: English) or the other way (a
+    high tone: German); silence and padding give nothing. The decoder's cross
+    attention looks only at the frames that carry a sign (its query bias
+    matches the key those frames make), so the sign it reads does not depend
+    on the encoder window's length. After the start token that sign picks the
+    language token. Its self attention looks only at the language token of the
+    prompt: when a run is told the other language than the audio's, one
+    hidden unit sees the two disagree and floods the state with an unused
+    direction, which flattens every logit, so the phrase still comes out but
+    with a probability near 1/n_vocab per token, as a real model's text is
+    unlikely in the wrong language.
+    """
+
+    LOW_BANDS = N_MELS // 2
+
+    def encoder(self):
+        d = self.state
+        self.tensor("encoder.positional_embedding", [d, N_AUDIO_CTX], fill="zero")
+        # Channel 0: lower bands minus upper bands; channel 1: the opposite.
+        conv1 = [0.0] * (d * N_MELS * 3)
+        for band in range(N_MELS):
+            sign = 1.0 if band < self.LOW_BANDS else -1.0
+            conv1[(0 * N_MELS + band) * 3 + 1] = sign
+            conv1[(1 * N_MELS + band) * 3 + 1] = -sign
+        conv2 = [0.0] * (d * d * 3)
+        for channel in (0, 1):
+            conv2[(channel * d + channel) * 3 + 1] = 1.0
+        self.tensor("encoder.conv1.weight", [3, N_MELS, d], data=conv1)
+        self.tensor("encoder.conv1.bias", [1, d], fill="zero")
+        self.tensor("encoder.conv2.weight", [3, d, d], data=conv2)
+        self.tensor("encoder.conv2.bias", [1, d], fill="zero")
+        self.tensor("encoder.ln_post.weight", [d], fill="one")
+        self.tensor("encoder.ln_post.bias", [d], fill="zero")
+        for i in range(self.audio_layers):  # every layer passes its input through
+            p = "encoder.blocks.%d." % i
+            self.tensor(p + "attn_ln.weight", [d], fill="one")
+            self.tensor(p + "attn_ln.bias", [d], fill="zero")
+            self.attention_block(p + "attn", d, zero_output=True)
+            self.tensor(p + "mlp_ln.weight", [d], fill="one")
+            self.tensor(p + "mlp_ln.bias", [d], fill="zero")
+            self.tensor(p + "mlp.0.weight", [d, 4 * d])
+            self.tensor(p + "mlp.0.bias", [4 * d])
+            self.tensor(p + "mlp.2.weight", [4 * d, d], fill="zero")
+            self.tensor(p + "mlp.2.bias", [d], fill="zero")
+
+    def focused_attention(self, prefix, key_inputs, value_inputs, out_dim):
+        """One head that attends where the key inputs are large, reading the
+        value inputs (dimension: weight) into residual dimension out_dim."""
+        d = self.state
+        query_bias = [0.0] * d
+        query_bias[0] = 5.0
+        key = [0.0] * (d * d)  # row-major (out, in)
+        for dim in key_inputs:
+            key[0 * d + dim] = 4.0
+        value = [0.0] * (d * d)
+        for dim, weight in value_inputs.items():
+            value[1 * d + dim] = weight
+        out = [0.0] * (d * d)
+        out[out_dim * d + 1] = 1.0
+        self.tensor(prefix + ".query.weight", [d, d], fill="zero")
+        self.tensor(prefix + ".key.weight", [d, d], data=key)
+        self.tensor(prefix + ".value.weight", [d, d], data=value)
+        self.tensor(prefix + ".query.bias", [d], data=query_bias)
+        self.tensor(prefix + ".value.bias", [d], fill="zero")
+        self.tensor(prefix + ".out.weight", [d, d], data=out)
+        self.tensor(prefix + ".out.bias", [d], fill="zero")
+
+    def bilingual_decoder(self, chain, transitions, low, high):
+        d = self.state
+        hidden = 4 * d
+        direction = {token: i for i, token in enumerate(chain)}
+        lang_dim, sign_dim, flood_dim = len(chain), len(chain) + 1, len(chain) + 2
+        if flood_dim >= d:
+            sys.exit("phrase too long for a %d-wide model" % d)
+
+        ttype = 1 if self.ftype == 1 else 0
+        item = 2 if self.ftype == 1 else 4
+        embedding = bytearray(self.weights.random_bytes(N_VOCAB * d, ttype))
+        for token, dim in direction.items():
+            row = [0.0] * d
+            row[dim] = 32.0 / math.sqrt(d)
+            embedding[token * d * item:(token + 1) * d * item] = pack(row, ttype)
+
+        units = []  # (inputs {dim: weight}, bias, output dim, output weight)
+        step_in, step_out = 40.0 / math.sqrt(d), 256.0 / (20.0 * math.sqrt(d))
+        for src, dst in transitions:
+            units.append(({direction[src]: step_in}, -20.0, direction[dst], step_out))
+        units.append(({direction[SOT]: step_in, sign_dim: 10.0}, -20.0, direction[low], step_out))
+        units.append(({direction[SOT]: step_in, sign_dim: -10.0}, -20.0, direction[high], step_out))
+        units.append(({lang_dim: 10.0, sign_dim: -10.0}, -25.0, flood_dim, 25.0))
+        units.append(({lang_dim: -10.0, sign_dim: 10.0}, -25.0, flood_dim, 25.0))
+        w_in, b_in, w_out = [0.0] * (hidden * d), [0.0] * hidden, [0.0] * (d * hidden)
+        for unit, (inputs, bias, dst, weight) in enumerate(units):
+            for dim, value in inputs.items():
+                w_in[unit * d + dim] = value
+            b_in[unit] = bias
+            w_out[dst * hidden + unit] = weight
+
+        self.tensor("decoder.positional_embedding", [d, N_TEXT_CTX], fill="zero")
+        self.raw_tensor("decoder.token_embedding.weight", [d, N_VOCAB], embedding)
+        self.tensor("decoder.ln.weight", [d], fill="one")
+        self.tensor("decoder.ln.bias", [d], fill="zero")
+        for i in range(self.text_layers):
+            p = "decoder.blocks.%d." % i
+            first = i == 0
+            self.tensor(p + "attn_ln.weight", [d], fill="one")
+            self.tensor(p + "attn_ln.bias", [d], fill="zero")
+            self.tensor(p + "cross_attn_ln.weight", [d], fill="one")
+            self.tensor(p + "cross_attn_ln.bias", [d], fill="zero")
+            if first:
+                # The prompt's language token: +1 for the low-tone language, -1 for the other.
+                self.focused_attention(p + "attn", [direction[low], direction[high]],
+                                       {direction[low]: 0.125, direction[high]: -0.125}, lang_dim)
+                # The frames' sign: +1 for a low tone, -1 for a high one.
+                self.focused_attention(p + "cross_attn", [0, 1], {0: 0.125, 1: -0.125}, sign_dim)
+            else:
+                self.attention_block(p + "attn", d, zero_output=True)
+                self.attention_block(p + "cross_attn", d, zero_output=True)
+            self.tensor(p + "mlp_ln.weight", [d], fill="one")
+            self.tensor(p + "mlp_ln.bias", [d], fill="zero")
+            self.tensor(p + "mlp.0.weight", [d, hidden], data=w_in if first else None, fill="zero")
+            self.tensor(p + "mlp.0.bias", [hidden], data=b_in if first else None, fill="zero")
+            self.tensor(p + "mlp.2.weight", [hidden, d], data=w_out if first else None, fill="zero")
+            self.tensor(p + "mlp.2.bias", [d], fill="zero")
+
+
+def write_bilingual_model(path, words, ftype, seed):
+    tokens, ids = vocabulary(words)
+    word_tokens = [ids[w] for w in words]
+    chain = [SOT, LANG_EN, LANG_DE, TRANSCRIBE, TRANSLATE, NO_TIMESTAMPS, FIRST_TIMESTAMP] + word_tokens + [EOT]
+    sequence = word_tokens + [EOT]
+    transitions = [(TRANSCRIBE, FIRST_TIMESTAMP), (TRANSLATE, FIRST_TIMESTAMP),
+                   (NO_TIMESTAMPS, sequence[0]), (FIRST_TIMESTAMP, sequence[0])]
+    transitions += list(zip(sequence, sequence[1:]))
+    tmp = path + ".part"
+    writer = BilingualWriter(tmp, "tiny", ftype, seed)
+    writer.header(tokens)
+    writer.encoder()
+    writer.bilingual_decoder(chain, transitions, LANG_EN, LANG_DE)
+    writer.close()
+    os.replace(tmp, path)
+
+
 def split_phrase(phrase):
     words = []
     for i, part in enumerate(phrase.split(" ")):
@@ -311,6 +461,11 @@ def main():
     chain = sub.add_parser("chain")
     chain.add_argument("--phrase", default=" hello world")
     empty = sub.add_parser("empty")
+    bilingual = sub.add_parser("bilingual")
+    bilingual.add_argument("--phrase", default=" hello world")
+    bilingual.add_argument("--out", required=True)
+    bilingual.add_argument("--ftype", type=int, choices=(0, 1), default=1)
+    bilingual.add_argument("--seed", type=int, default=1)
     for p in (chain, empty):
         p.add_argument("--out", required=True)
         p.add_argument("--dims", choices=sorted(DIMS), default="tiny")
@@ -332,6 +487,8 @@ def main():
         # the prompt (the first one may not be end-of-text), and this one adds
         # no text.
         write_chain_model(args.out, [""], args.dims, args.ftype, args.seed)
+    elif args.command == "bilingual":
+        write_bilingual_model(args.out, split_phrase(args.phrase), args.ftype, args.seed)
     elif args.command == "broken":
         write_broken(args.kind, args.source, args.out)
     else:

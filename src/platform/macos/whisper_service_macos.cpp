@@ -1,6 +1,7 @@
 #include "whisper_service_macos.h"
 
 #include "core/whisper/ffi/whisper_ffi.h"
+#include "core/whisper/language_memory.h"
 #include "core/whisper/whisper_limits.h"
 #include "features/settings/models/settings_state.h"
 #include "shared/utils/log_text.h"
@@ -19,18 +20,66 @@ struct RunOutcome {
     double confidence = 0.0;
     QString detectedLanguage;
     QList<TranscriptSegment> segments;
+    // How the language of a run without one was chosen, for the log.
+    QString languageChoice;
 };
 
 const QString abortedMessage = QStringLiteral("Transcription aborted");
 
+// Detects the language on the first seconds and remembers it when likely.
+std::optional<QString> detectLanguage(whisper_context *context, const std::vector<float> &samples,
+                                      LanguageMemory &languages, QString &choice)
+{
+    const std::optional<WhisperFFI::DetectedLanguage> found = WhisperFFI::detectLanguage(context, samples);
+    if (!found) {
+        languages.forget();
+        choice = QStringLiteral("left to the model");
+        return std::nullopt;
+    }
+    languages.remember(found->code, found->probability);
+    choice =
+        QStringLiteral("detected %1 (p = %2)").arg(found->code, QString::number(found->probability, 'f', 2));
+    return found->code;
+}
+
 RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<float> samples,
                           std::optional<QString> prompt, std::optional<QString> language, float temperature,
-                          std::shared_ptr<std::atomic<bool>> aborting, RecognitionOptions options)
+                          std::shared_ptr<std::atomic<bool>> aborting, RecognitionOptions options,
+                          std::shared_ptr<LanguageMemory> languages)
 {
     RunOutcome outcome;
     try {
-        const int status = WhisperFFI::transcribeExtended(context.get(), samples, prompt, language,
-                                                          temperature, aborting.get(), options);
+        std::optional<QString> runLanguage = language;
+        std::optional<QString> remembered;
+        if (!language) {
+            remembered = languages->reusable();
+            if (remembered)
+                outcome.languageChoice = QStringLiteral("reused ") + *remembered;
+            else
+                runLanguage = detectLanguage(context.get(), samples, *languages, outcome.languageChoice);
+            if (remembered)
+                runLanguage = remembered;
+        }
+        int status = WhisperFFI::transcribeExtended(context.get(), samples, prompt, runLanguage, temperature,
+                                                    aborting.get(), options);
+        if (remembered && status == 0 && !aborting->load()) {
+            const QString text = WhisperFFI::getTranscribedText(context.get());
+            const LanguageMemory::RunFigures figures{!text.isEmpty(),
+                                                     WhisperFFI::meanTextLogProbability(context.get()),
+                                                     WhisperFFI::noSpeechProbability(context.get())};
+            if (LanguageMemory::doubts(figures)) {
+                QString check;
+                const std::optional<QString> detected =
+                    detectLanguage(context.get(), samples, *languages, check);
+                outcome.languageChoice +=
+                    QStringLiteral(", doubted (log p %1, no speech %2), %3")
+                        .arg(QString::number(figures.meanLogProbability, 'f', 2),
+                             QString::number(figures.noSpeechProbability, 'f', 2), check);
+                if (detected != remembered)
+                    status = WhisperFFI::transcribeExtended(context.get(), samples, prompt, detected,
+                                                            temperature, aborting.get(), options);
+            }
+        }
         if (aborting->load()) {
             outcome.error = WhisperException(abortedMessage).toString();
             return outcome;
@@ -73,6 +122,13 @@ std::vector<float> WhisperServiceMacOS::toSamples(const QByteArray &pcm)
     return samples;
 }
 
+WhisperServiceMacOS::WhisperServiceMacOS()
+    : m_languages(std::make_shared<LanguageMemory>())
+{
+    m_recognitionThread.setMaxThreadCount(1);
+    m_recognitionThread.setExpiryTimeout(-1);
+}
+
 QCoro::Task<bool> WhisperServiceMacOS::loadModel(QString path)
 {
     const auto self = shared_from_this();
@@ -102,6 +158,7 @@ QCoro::Task<bool> WhisperServiceMacOS::loadModel(QString path)
             m_context = Context(opened, [](whisper_context *context) { WhisperFFI::free(context); });
             m_modelPath = path;
             m_aborting->store(false);
+            m_languages->forget(); // what one model detected says nothing of another
         } else {
             failure = WhisperException(QStringLiteral("Failed to load model: ") + path).toString();
         }
@@ -193,10 +250,12 @@ WhisperServiceMacOS::transcribeWithOptions(QByteArray audioData, std::optional<Q
     try {
         std::vector<float> samples = toSamples(audioData);
         const auto sampleCount = static_cast<qint64>(samples.size());
-        QFuture<RunOutcome> running =
-            QtConcurrent::run(runRecognition, m_context, std::move(samples), initialPrompt, runLanguage,
-                              static_cast<float>(temperature), m_aborting, options);
+        QFuture<RunOutcome> running = QtConcurrent::run(
+            &m_recognitionThread, runRecognition, m_context, std::move(samples), initialPrompt, runLanguage,
+            static_cast<float>(temperature), m_aborting, options, m_languages);
         const RunOutcome outcome = co_await running;
+        if (!outcome.languageChoice.isEmpty())
+            m_log.info(QStringLiteral("Language: ") + outcome.languageChoice);
         if (outcome.error) {
             failure = *outcome.error;
         } else {

@@ -4,11 +4,14 @@
 #include "shared/utils/app_logger.h"
 #include "shared/utils/async_mutex.h"
 
+#include <QThreadPool>
+
 #include <atomic>
 #include <memory>
 #include <vector>
 
 struct whisper_context;
+class LanguageMemory;
 
 // WhisperService over the native binding. Opening, running and freeing a
 // model happen on background workers with copies of their inputs; runs take
@@ -22,7 +25,7 @@ class WhisperServiceMacOS
     : public WhisperService
     , public std::enable_shared_from_this<WhisperServiceMacOS> {
 public:
-    WhisperServiceMacOS() = default;
+    WhisperServiceMacOS();
     ~WhisperServiceMacOS() override = default;
 
     QCoro::Task<bool> loadModel(QString path) override;
@@ -54,4 +57,11 @@ private:
     // service never reads freed memory.
     std::shared_ptr<std::atomic<bool>> m_aborting = std::make_shared<std::atomic<bool>>(false);
     ConsoleLogger m_log;
+    // Every recognition runs on this one long-lived thread: whisper.cpp's
+    // OpenMP runtime keeps a team of worker threads per calling thread, and
+    // runs from changing pool threads would leave several teams competing
+    // for the cores.
+    QThreadPool m_recognitionThread;
+    // The language of "detect" runs that the next ones may use again.
+    std::shared_ptr<LanguageMemory> m_languages;
 };

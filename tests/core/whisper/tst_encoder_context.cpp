@@ -1,7 +1,8 @@
 // The encoder window sized to the audio (whisper.cpp's audio_ctx): it covers
 // all of the audio, and on the generated models it changes no text, neither
 // for one run nor for any chunk of a chunked transcription, the short last
-// chunk included.
+// chunk included, nor for the spoken recordings the tests dictate, on every
+// generated model (the bilingual one hears the audio: its language too).
 
 #include "core/audio/audio_chunking_service.h"
 #include "core/audio/text_merger.h"
@@ -12,6 +13,10 @@
 #include "platform/macos/whisper_service_macos.h"
 #include "support/await_task.h"
 
+#include "core/audio/wav_decoder.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -40,9 +45,12 @@ private slots:
     void sameTextAsTheFullWindow_data();
     void sameTextAsTheFullWindow();
     void everyChunkSaysWhatItsFullWindowSays();
+    void spokenRecordingsSayTheSame_data();
+    void spokenRecordingsSayTheSame();
 
 private:
     std::shared_ptr<WhisperServiceMacOS> m_whisper;
+    QTemporaryDir m_folder;
 };
 
 void TestEncoderContext::initTestCase()
@@ -140,6 +148,59 @@ void TestEncoderContext::everyChunkSaysWhatItsFullWindowSays()
         QVERIFY(chunks.at(i).segments.constLast().end <= chunk.endTime);
     }
     QCOMPARE(chunks.constLast().endTime.count(), 70000);
+}
+
+void TestEncoderContext::spokenRecordingsSayTheSame_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("sentence");
+    const QStringList sentences{
+        QStringLiteral("Hello."),
+        QStringLiteral("Quillet writes down what you say, offline, one word after another."),
+        QStringLiteral("The meeting moved to Thursday afternoon because the projector in room four is "
+                       "broken, so please send the quarterly figures to the finance team before the end "
+                       "of the week, and bring the printed copies with you."),
+    };
+    for (const char *model : {"ggml-test-chain.bin", "ggml-test-private.bin", "ggml-test-medical.bin",
+                              "ggml-test-bilingual.bin"}) {
+        for (int i = 0; i < sentences.size(); ++i)
+            QTest::addRow("%s, sentence %d", model, i + 1) << QString::fromLatin1(model) << sentences[i];
+    }
+}
+
+void TestEncoderContext::spokenRecordingsSayTheSame()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, sentence);
+    // Spoken as the window tests speak, made 16 kHz mono as the recorder records.
+    const QString spoken = m_folder.filePath(QStringLiteral("spoken.wav"));
+    const QString recorded = m_folder.filePath(QStringLiteral("recorded.wav"));
+    QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), spoken, sentence}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("sox"),
+                               {spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                                QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), recorded}),
+             0);
+    QFile file(recorded);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const WavDecoder::ParsedWav wav = WavDecoder::parseWav(file.readAll());
+    QVERIFY(!wav.error);
+    QVERIFY(wav.samples.size() > 16000); // more than half a second
+
+    auto whisper = std::make_shared<WhisperServiceMacOS>();
+    QVERIFY(awaitTask(
+        whisper->loadModel(qEnvironmentVariable("QUILLET_TEST_MODELS") + QLatin1Char('/') + model)));
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("auto")}) {
+        const TranscriptionResult full = awaitTask(whisper->transcribeWithOptions(
+            wav.samples, std::nullopt, language, 0.0, RecognitionOptions{false, false}));
+        const TranscriptionResult fitted = awaitTask(whisper->transcribeWithOptions(
+            wav.samples, std::nullopt, language, 0.0, RecognitionOptions{false, true}));
+        QVERIFY(!full.text.isEmpty());
+        QCOMPARE(fitted.text, full.text);
+        QCOMPARE(fitted.language, full.language);
+        QCOMPARE(fitted.segments, full.segments);
+        QVERIFY(std::abs(fitted.confidence - full.confidence) < 0.01);
+    }
+    awaitTask(whisper->dispose());
 }
 
 QTEST_GUILESS_MAIN(TestEncoderContext)

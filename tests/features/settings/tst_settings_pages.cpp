@@ -115,6 +115,7 @@ private slots:
 
     void sensitivityStepsAreStoredAndAnnounced_data();
     void sensitivityStepsAreStoredAndAnnounced();
+    void sizedEncoderIsStoredAndAnnounced();
     void capturedHotkeyIsStoredThenAnnounced();
     void themeChoiceIsStored();
 
@@ -398,6 +399,26 @@ void TestSettingsPages::sensitivityStepsAreStoredAndAnnounced()
     QTest::qWait(50);
     QCOMPARE(m_mainWindow->messages.size(), 1);
     QCOMPARE(AdditionalPageViewModel::percentText(0.5), QStringLiteral("50%"));
+}
+
+void TestSettingsPages::sizedEncoderIsStoredAndAnnounced()
+{
+    auto registry = newRegistry();
+    AdditionalPageViewModel page(*registry);
+    QVERIFY(page.fitEncoderToAudio()); // on by default
+    QSignalSpy changes(&page, &SettingsPageBase::changed);
+    page.setFitEncoderToAudio(false);
+    QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
+    QVERIFY(!page.fitEncoderToAudio());
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(stored().value("fitEncoderToAudio").toBool(true), false);
+    // Off again is no change and no message; on again is both.
+    page.setFitEncoderToAudio(false);
+    QTest::qWait(50);
+    QCOMPARE(m_mainWindow->messages.size(), 1);
+    page.setFitEncoderToAudio(true);
+    QTRY_COMPARE(m_mainWindow->messages.size(), 2);
+    QCOMPARE(stored().value("fitEncoderToAudio").toBool(false), true);
 }
 
 void TestSettingsPages::capturedHotkeyIsStoredThenAnnounced()

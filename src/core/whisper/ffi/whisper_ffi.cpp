@@ -8,12 +8,13 @@
 #include <whisper_bridge.h>
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <dlfcn.h>
 #include <mutex>
 
+#include "core/whisper/cpu_topology.h"
 #include "core/whisper/whisper_limits.h"
 
 namespace {
@@ -35,6 +36,10 @@ struct Library {
     int64_t (*segmentT1)(whisper_context *, int) = nullptr;
     int32_t (*transcribe)(whisper_context *, const float *, int32_t,
                           const whisper_bridge_run_options *) = nullptr;
+    int32_t (*detectLanguage)(whisper_context *, const float *, int32_t, int32_t, int32_t, float *) = nullptr;
+    float (*noSpeechP)(whisper_context *, int) = nullptr;
+    int (*tokenId)(whisper_context *, int, int) = nullptr;
+    int (*tokenEot)(whisper_context *) = nullptr;
 };
 
 // The model's full encoder window (30 s) and the audio one position covers.
@@ -146,7 +151,11 @@ void WhisperFFI::initialize()
     resolve(candidate.whisper, "whisper_lang_str", candidate.langStr);
     resolve(candidate.whisper, "whisper_full_get_segment_t0", candidate.segmentT0);
     resolve(candidate.whisper, "whisper_full_get_segment_t1", candidate.segmentT1);
+    resolve(candidate.whisper, "whisper_full_get_segment_no_speech_prob", candidate.noSpeechP);
+    resolve(candidate.whisper, "whisper_full_get_token_id", candidate.tokenId);
+    resolve(candidate.whisper, "whisper_token_eot", candidate.tokenEot);
     resolve(candidate.bridge, "whisper_bridge_transcribe_with_options", candidate.transcribe);
+    resolve(candidate.bridge, "whisper_bridge_detect_language", candidate.detectLanguage);
     // whisper.cpp's compute back-ends are plug-ins; without them opening a
     // model aborts the process. The symbol comes from its ggml dependency.
     void (*loadBackends)() = nullptr;
@@ -199,7 +208,7 @@ int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<f
     const auto aborted = [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load(); };
     whisper_bridge_run_options run{};
     run.offset_ms = 0;
-    run.n_threads = QThread::idealThreadCount();
+    run.n_threads = CpuTopology::recognitionThreads();
     run.initial_prompt = prompt.isEmpty() ? nullptr : prompt.constData();
     run.language = code.isEmpty() ? nullptr : code.constData();
     run.temperature = temperature;
@@ -212,6 +221,48 @@ int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<f
     run.audio_ctx = options.fitEncoderToAudio ? encoderContextFor(count) : 0;
     run.timestamps = options.segmentTimes;
     return lib().transcribe(context, samples.data(), static_cast<int32_t>(count), &run);
+}
+
+std::optional<WhisperFFI::DetectedLanguage> WhisperFFI::detectLanguage(whisper_context *context,
+                                                                       const std::vector<float> &samples)
+{
+    const Library &l = lib();
+    const auto count = static_cast<int32_t>(
+        std::min<qint64>(qint64(samples.size()), qint64(detectionSeconds) * WhisperLimits::sampleRate));
+    float probability = 0.0f;
+    const int id =
+        l.detectLanguage(checked(context), samples.data(), count, CpuTopology::recognitionThreads(),
+                         encoderContextFor(count), &probability);
+    const QString code = getLanguageString(id);
+    if (code.isEmpty())
+        return std::nullopt;
+    return DetectedLanguage{code, probability};
+}
+
+double WhisperFFI::meanTextLogProbability(whisper_context *context)
+{
+    const Library &l = lib();
+    const int endOfText = l.tokenEot(checked(context));
+    double sum = 0.0;
+    qint64 tokens = 0;
+    for (int segment = 0, segments = l.nSegments(context); segment < segments; ++segment) {
+        for (int token = 0, count = l.nTokens(context, segment); token < count; ++token) {
+            if (l.tokenId(context, segment, token) >= endOfText) // special tokens say nothing of the text
+                continue;
+            sum += std::log(std::max(1e-10, double(l.tokenP(context, segment, token))));
+            ++tokens;
+        }
+    }
+    return tokens == 0 ? 0.0 : sum / double(tokens);
+}
+
+double WhisperFFI::noSpeechProbability(whisper_context *context)
+{
+    const Library &l = lib();
+    double highest = 0.0;
+    for (int segment = 0, segments = l.nSegments(checked(context)); segment < segments; ++segment)
+        highest = std::max(highest, double(l.noSpeechP(context, segment)));
+    return highest;
 }
 
 int WhisperFFI::encoderContextFor(qint64 sampleCount)

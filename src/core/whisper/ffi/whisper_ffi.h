@@ -34,6 +34,23 @@ public:
                                   const std::optional<QString> &language, float temperature,
                                   const std::atomic<bool> *abort = nullptr, RecognitionOptions options = {});
 
+    // A language detected from audio, and the model's probability for it.
+    struct DetectedLanguage {
+        QString code; // "en", "de", ...
+        float probability = 0;
+    };
+    // Detects the language from the first `detectionSeconds` of the samples
+    // with the encoder sized to them: a fraction of a full pass. None when
+    // the model cannot tell (too little audio, a failed run).
+    static std::optional<DetectedLanguage> detectLanguage(whisper_context *context,
+                                                          const std::vector<float> &samples);
+    static constexpr int detectionSeconds = 3;
+
+    // The last run's mean log-probability over its text tokens (0 without
+    // any) and the highest no-speech probability among its segments.
+    static double meanTextLogProbability(whisper_context *context);
+    static double noSpeechProbability(whisper_context *context);
+
     // Encoder positions that cover `sampleCount` samples with a small margin,
     // at most the model's full window (1500). Each position is 20 ms of audio.
     static int encoderContextFor(qint64 sampleCount);

@@ -83,11 +83,11 @@ Rectangle {
         anchors.centerIn: parent
         visible: area.content === HomePageViewModel.WaveformContent.Transcribing
         spacing: 8
-        BusyIndicator {
-            width: 16
-            height: 16
-            padding: 0
+        StepSpinner {
+            objectName: "transcribingSpinner"
+            size: 16
             running: parent.visible
+            color: area.theme ? area.theme.onSurface : "black"
             anchors.verticalCenter: parent.verticalCenter
         }
         Label {

@@ -39,6 +39,15 @@ void AdditionalPageViewModel::chooseTheme(const QString &mode)
                     InterWindowNotifier::Change::settings);
 }
 
+void AdditionalPageViewModel::setFitEncoderToAudio(bool fit)
+{
+    if (fit == settings().fitEncoderToAudio)
+        return;
+    // The main window recognises the dictations: it must hear of the change.
+    updateAndNotify([fit](SettingsNotifier &settings) { return settings.updateFitEncoderToAudio(fit); },
+                    InterWindowNotifier::Change::settings);
+}
+
 QCoro::Task<> AdditionalPageViewModel::_saveHotkey(QString hotkey)
 {
     const std::shared_ptr<SettingsNotifier> settings = holder();

@@ -42,6 +42,7 @@ const Field fields[] = {
     {"maxHallucinationRetries", &SettingsState::maxHallucinationRetries},
     {"temperatureIncrement", &SettingsState::temperatureIncrement},
     {"suppressNonSpeechTokens", &SettingsState::suppressNonSpeechTokens},
+    {"fitEncoderToAudio", &SettingsState::fitEncoderToAudio},
     {"autoIncreaseVolume", &SettingsState::autoIncreaseVolume},
     {"transcriptionsDirectory", &SettingsState::transcriptionsDirectory},
     {"autoSaveMode", &SettingsState::autoSaveMode},

@@ -33,6 +33,9 @@ struct SettingsState {
     int maxHallucinationRetries = 3;
     double temperatureIncrement = 0.2;
     bool suppressNonSpeechTokens = true;
+    // A dictation's encoder runs over the dictation's own length (and a
+    // margin) instead of whisper.cpp's full 30-second window.
+    bool fitEncoderToAudio = true;
     bool autoIncreaseVolume = true;
     QString transcriptionsDirectory;
     AutoSaveMode autoSaveMode = AutoSaveMode::all;
@@ -54,7 +57,7 @@ struct SettingsState {
     // "SettingsState(hotkey: option+space, selectedMicrophoneId: null, ...)".
     QString toString() const;
 
-    // The stored JSON text: the 22 keys in declaration order, reals always with
+    // The stored JSON text: the 23 keys in declaration order, reals always with
     // a fraction ("0.0", not "0"), none as null.
     QString toJson() const;
 

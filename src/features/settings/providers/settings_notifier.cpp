@@ -110,6 +110,13 @@ QCoro::Task<> SettingsNotifier::updateVoiceDetectionSensitivity(double value)
     AppLogger::info(QStringLiteral("Voice detection sensitivity updated to: ") + formatReal(value));
 }
 
+QCoro::Task<> SettingsNotifier::updateFitEncoderToAudio(bool fit)
+{
+    co_await _publishAndSave(state().copyWith([&](SettingsState &s) { s.fitEncoderToAudio = fit; }));
+    AppLogger::info(QStringLiteral("Encoder sized to each dictation: ") +
+                    (fit ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
 QCoro::Task<> SettingsNotifier::updateDomain(QString domainId)
 {
     co_await _publishAndSave(state().copyWith([&](SettingsState &s) { s.selectedDomain = domainId; }));

@@ -209,7 +209,8 @@ QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm,
     const TranscriptionQualitySettings quality = TranscriptionQualitySettings::fromSettingsState(settings);
 
     QCoro::Task<TranscriptionResult> recognising =
-        _recognise(pcm, duration.count(), prompt, language, quality);
+        _recognise(pcm, duration.count(), prompt, language, quality,
+                   RecognitionOptions{.fitEncoderToAudio = settings.fitEncoderToAudio});
     const TranscriptionResult result = co_await recognising;
 
     const QString text = _correct(TranscriptionCleaner::clean(result.text), settings);
@@ -231,14 +232,15 @@ QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm,
 QCoro::Task<TranscriptionResult> TranscriptionNotifier::_recognise(QByteArray pcm, qint64 durationMs,
                                                                    std::optional<QString> prompt,
                                                                    std::optional<QString> language,
-                                                                   TranscriptionQualitySettings quality)
+                                                                   TranscriptionQualitySettings quality,
+                                                                   RecognitionOptions options)
 {
     const auto self = shared_from_this();
     // The recogniser takes at most one run's worth of samples; anything
     // longer goes through chunks, so no dictation is refused for its length.
     if (pcm.size() <= WhisperLimits::maxBytesPerRun) {
         QCoro::Task<TranscriptionResult> recognising =
-            m_transcription->transcribe(pcm, durationMs, prompt, language, quality);
+            m_transcription->transcribe(pcm, durationMs, prompt, language, quality, options);
         co_return co_await recognising;
     }
     if (!m_chunked)

@@ -79,7 +79,8 @@ private:
     QCoro::Task<TranscriptionResult> _recognise(QByteArray pcm, qint64 durationMs,
                                                 std::optional<QString> prompt,
                                                 std::optional<QString> language,
-                                                TranscriptionQualitySettings quality);
+                                                TranscriptionQualitySettings quality,
+                                                RecognitionOptions options = {});
     QString _correct(const QString &text, const SettingsState &settings) const;
     std::optional<QString> _initialPrompt(const SettingsState &settings) const;
     void _beginSession();

@@ -201,6 +201,7 @@ QCoro::Task<> VoiceToTextController::_handlePress()
             QCoro::Task<> starting = _start();
             co_await starting;
         } else if (m_dictationActive && status == RecordingStatus::recording) {
+            m_sinceStop.start();
             QCoro::Task<> hiding = _hideIndicator();
             co_await hiding;
             QCoro::Task<> stopping = _stopAndTranscribe();
@@ -275,6 +276,7 @@ QCoro::Task<> VoiceToTextController::stopRecording()
         co_return;
     }
     m_dictationActive = false;
+    m_sinceStop.start();
     QCoro::Task<> hiding = _hideIndicator();
     co_await hiding;
     QCoro::Task<> stopping = _stopAndTranscribe();
@@ -286,6 +288,8 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
     const auto self = shared_from_this();
     QElapsedTimer clock;
     clock.start();
+    const QElapsedTimer sinceStop = m_sinceStop.isValid() ? m_sinceStop : clock;
+    m_sinceStop.invalidate();
     m_dictationActive = false;
     std::exception_ptr failure;
     try {
@@ -328,7 +332,9 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
             }
             std::rethrow_exception(outputFailure);
         }
-        const qint64 latency = clock.elapsed();
+        const qint64 latency = sinceStop.elapsed();
+        if (delivered)
+            AppLogger::info(QStringLiteral("Stop to text: %1ms").arg(latency));
         if (latency > latencyBudgetMs)
             AppLogger::warning(QStringLiteral("Total latency %1ms exceeds budget of %2ms")
                                    .arg(latency)
@@ -458,6 +464,7 @@ void VoiceToTextController::_onRecordingState(const RecordingState &state)
 QCoro::Task<> VoiceToTextController::_finishCutShortDictation()
 {
     const auto self = shared_from_this();
+    m_sinceStop.start();
     QCoro::Task<> hiding = _hideIndicator();
     co_await hiding;
     if (m_.recording->state().status != RecordingStatus::recording)

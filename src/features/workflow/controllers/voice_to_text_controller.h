@@ -10,6 +10,7 @@
 #include "features/workflow/models/hotkey_status.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <functional>
@@ -96,6 +97,9 @@ private:
     bool m_hotkeyRegistered = false;
     bool m_dictationActive = false;
     QString m_lastRefusal; // why the last hotkey tried was refused
+    // Started when a stop is asked for: the stop-to-text time users feel
+    // includes hiding the indicator.
+    QElapsedTimer m_sinceStop;
     int m_recordingListener = 0;
     int m_transcriptionListener = 0;
 };

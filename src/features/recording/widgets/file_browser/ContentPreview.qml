@@ -184,11 +184,11 @@ Item {
                 font.pointSize: 9
                 contentItem: Row {
                     spacing: 6
-                    BusyIndicator {
+                    StepSpinner {
                         visible: pane.preview.retranscribing
                         running: visible
-                        width: 16
-                        height: 16
+                        size: 16
+                        color: pane.theme.onSurface
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     MaterialIcon {

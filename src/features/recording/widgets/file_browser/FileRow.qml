@@ -161,10 +161,9 @@ Rectangle {
         Loader {
             active: row.busy
             anchors.centerIn: parent
-            sourceComponent: BusyIndicator {
-                running: true
-                width: 20
-                height: 20
+            sourceComponent: StepSpinner {
+                size: 20
+                color: row.orange // qmllint disable unqualified
             }
         }
     }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Quillet.Settings
 import Quillet.Shared
 
-// The Additional page: keyboard shortcut, voice detection and appearance.
+// The Additional page: keyboard shortcut, voice detection, recognition speed and appearance.
 Item {
     id: root
     required property AdditionalPageViewModel model
@@ -67,6 +67,17 @@ Item {
                     font.pixelSize: 12
                     color: root.muted
                 }
+            }
+        }
+        SettingsCard {
+            theme: root.theme
+            title: "Recognition Speed"
+            explanation: "The model reads only as much audio as you dictated instead of a full 30-second window: short dictations arrive several times sooner. Turn off if short dictations come out wrong."
+            Switch {
+                objectName: "fitEncoderSwitch"
+                text: "Size the model's listening window to each dictation"
+                checked: root.model.fitEncoderToAudio
+                onToggled: root.model.setFitEncoderToAudio(checked)
             }
         }
         SettingsCard {
