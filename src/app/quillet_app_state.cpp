@@ -104,7 +104,15 @@ void QuilletAppState::_installMenuBarHandlers()
         m_registry.read(expandedViewProvider.notifier)->setExpanded();
         _transcribeFile();
     };
-    callbacks.onOpenSettings = [this] { openSettingsWindow(m_registry); };
+    callbacks.onOpenSettings = [this] {
+        // The window's gear rule: the tray disables the command meanwhile,
+        // and one already on its way is turned down here.
+        if (_dictationBusy()) {
+            AppLogger::info(QStringLiteral("Settings not opened: a dictation is running"));
+            return;
+        }
+        openSettingsWindow(m_registry);
+    };
     callbacks.onOpenHotkeySettings = [this] { openSettingsWindow(m_registry, QStringLiteral("hotkey")); };
     callbacks.onCheckForUpdates = [this] {
         if (m_about)
@@ -124,6 +132,13 @@ void QuilletAppState::_installMenuBarHandlers()
     };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
+}
+
+bool QuilletAppState::_dictationBusy()
+{
+    const RecordingStatus status = m_registry.read(recordingNotifierProvider).status;
+    return status == RecordingStatus::recording || status == RecordingStatus::processing ||
+           m_registry.read(dictationDeliveringProvider);
 }
 
 void QuilletAppState::_transcribeFile()
@@ -179,9 +194,24 @@ void QuilletAppState::listenToRecording()
         [this](const std::optional<RecordingState> &previous, const RecordingState &state) {
             if (previous && previous->status == state.status)
                 return; // levels and frames: the menu shows the status only
-            if (auto menuBar = _menuBar())
-                menuBar->updateStatus(menuStatusWord(state.status));
+            _updateMenuStatus(true);
         });
+    m_deliveringSubscription = m_registry.listen<bool>(
+        dictationDeliveringProvider, [this](const std::optional<bool> &, bool) { _updateMenuStatus(false); });
+}
+
+void QuilletAppState::_updateMenuStatus(bool recordingChanged)
+{
+    const RecordingStatus recording = m_registry.read(recordingNotifierProvider).status;
+    // The recording has ended, its text not landed yet: still at work, said once.
+    const bool delivering =
+        m_registry.read(dictationDeliveringProvider) && recording != RecordingStatus::error;
+    const QString word = menuStatusWord(delivering ? RecordingStatus::processing : recording);
+    if (word == m_menuStatus && (delivering || !recordingChanged))
+        return;
+    m_menuStatus = word;
+    if (auto menuBar = _menuBar())
+        menuBar->updateStatus(word);
 }
 
 void QuilletAppState::_listenToHotkeySetting()

@@ -242,7 +242,8 @@ void TestPrivacyEndToEnd::dictate(ApplicationProcess &app, TextTarget &target, c
                        {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), m_speech}));
     QTest::qWait(300);
     QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
-    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + expected.toUtf8()); }, 60000),
+    // The paste ends with the space that keeps the next dictation apart.
+    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + expected.toUtf8() + ' '); }, 60000),
              qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
     QVERIFY(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Text output completed in ")); }, 10000));
 }
@@ -280,7 +281,8 @@ void TestPrivacyEndToEnd::fileTranscriptionWithACachedModelConnectsNowhere()
 {
     if (const QString why = offlineSkipReason(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    const QString model = qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
+    const QString model =
+        qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin");
     QTemporaryDir home;
     const QString models = home.filePath(QStringLiteral(".local/share/Quillet/models/whisper"));
     QVERIFY(QDir().mkpath(models));
@@ -293,7 +295,8 @@ void TestPrivacyEndToEnd::fileTranscriptionWithACachedModelConnectsNowhere()
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("QUILLET_MODEL_CATALOG"), home.filePath(QStringLiteral("catalog.json")));
+    environment.insert(QStringLiteral("QUILLET_MODEL_CATALOG"),
+                       home.filePath(QStringLiteral("catalog.json")));
     cli.setProcessEnvironment(environment);
     // The settings' model, already downloaded: the command must not look for it anywhere else.
     const QStringList command =

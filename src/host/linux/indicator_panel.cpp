@@ -25,6 +25,9 @@ IndicatorPanel::IndicatorPanel(QObject *parent)
 {
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &IndicatorPanel::_updateElapsed);
+    m_messageTimeout.setSingleShot(true);
+    m_messageTimeout.setInterval(messageMs);
+    connect(&m_messageTimeout, &QTimer::timeout, this, &IndicatorPanel::hide);
 }
 
 IndicatorPanel::~IndicatorPanel()
@@ -57,7 +60,7 @@ bool IndicatorPanel::_build()
     return true;
 }
 
-bool IndicatorPanel::showTopCenter()
+bool IndicatorPanel::_place()
 {
     if (!_build())
         return false;
@@ -66,13 +69,6 @@ bool IndicatorPanel::showTopCenter()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return false;
-    if (!m_window->isVisible()) {
-        m_bars = QList<qreal>(barCount, 0.0);
-        emit barsChanged();
-        m_shownFor.start();
-        _updateElapsed();
-        m_clock.start();
-    }
     const QRect area = screen->availableGeometry();
     m_window->setScreen(screen);
     m_window->setPosition(area.x() + (area.width() - m_window->width()) / 2, area.y() + topMargin);
@@ -80,11 +76,75 @@ bool IndicatorPanel::showTopCenter()
     return true;
 }
 
+void IndicatorPanel::_setPhase(Phase phase, const QString &message)
+{
+    if (phase == m_phase && message == m_message)
+        return;
+    m_phase = phase;
+    m_message = message;
+    emit phaseChanged();
+}
+
+void IndicatorPanel::_restartClock()
+{
+    m_shownFor.start();
+    _updateElapsed();
+    m_clock.start();
+}
+
+bool IndicatorPanel::showTopCenter()
+{
+    const bool wasRecording = isVisible() && m_phase == Phase::Recording;
+    m_messageTimeout.stop();
+    if (!wasRecording) {
+        m_bars = QList<qreal>(barCount, 0.0);
+        emit barsChanged();
+        _setPhase(Phase::Recording);
+        _restartClock();
+    }
+    return _place();
+}
+
+bool IndicatorPanel::showTranscribing()
+{
+    if (!isVisible() || m_phase == Phase::Message)
+        return false;
+    if (m_phase != Phase::Transcribing) {
+        _setPhase(Phase::Transcribing);
+        _restartClock();
+    }
+    return true;
+}
+
+bool IndicatorPanel::showMessage(const QString &message)
+{
+    m_clock.stop();
+    _setPhase(Phase::Message, message);
+    if (!_place())
+        return false;
+    m_messageTimeout.start();
+    return true;
+}
+
 void IndicatorPanel::hide()
 {
     m_clock.stop();
+    m_messageTimeout.stop();
     if (m_window)
         m_window->hide();
+}
+
+QString IndicatorPanel::title() const
+{
+    switch (m_phase) {
+    case Phase::Recording:
+        return QStringLiteral("Quillet recording");
+    case Phase::Transcribing:
+        return QStringLiteral("Quillet transcribing");
+    case Phase::Message:
+        return QStringLiteral("Quillet: ") + m_message;
+    }
+    return {};
 }
 
 bool IndicatorPanel::isVisible() const

@@ -14,10 +14,12 @@
 class QQmlEngine;
 
 // The floating recording indicator itself: a small frameless panel at the top
-// centre of the screen, above other windows, that never takes the focus. It
-// shows the time since it appeared, the most recent input levels as bars and
-// the hotkey that stops the dictation; a click on it is reported.
-// The window is built from QML on first show.
+// centre of the screen, above other windows, that never takes the focus.
+// While recording it shows the time since it appeared, the most recent input
+// levels as bars and the hotkey that stops the dictation; after the stop it
+// reads transcribing with the time since the stop until hidden; a short
+// message hides it by itself. A click on it is reported.
+// The window is built from QML on first show; its title names the phase.
 class IndicatorPanel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(IndicatorPanelModel)
@@ -25,12 +27,20 @@ class IndicatorPanel : public QObject {
     Q_PROPERTY(QList<qreal> bars READ bars NOTIFY barsChanged)
     Q_PROPERTY(QString hotkeyText READ hotkeyText NOTIFY hotkeyTextChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedTextChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString messageText READ messageText NOTIFY phaseChanged)
+    Q_PROPERTY(QString title READ title NOTIFY phaseChanged)
 
 public:
+    enum class Phase { Recording, Transcribing, Message };
+    Q_ENUM(Phase)
+
     // Bars shown, newest on the right.
     static constexpr int barCount = 24;
     // Gap between the panel and the top of the screen's usable area.
     static constexpr int topMargin = 8;
+    // How long a message stays before the panel hides by itself.
+    static constexpr int messageMs = 2500;
 
     explicit IndicatorPanel(QObject *parent = nullptr);
     ~IndicatorPanel() override;
@@ -39,6 +49,11 @@ public:
     bool showTopCenter();
     void hide();
     bool isVisible() const;
+    // The recording ended: the panel, when up, reads transcribing with the
+    // time since this call. False when it is not up.
+    bool showTranscribing();
+    // Shows `message` at the top centre, then hides after messageMs.
+    bool showMessage(const QString &message);
 
     // Hotkey text as the application stores it ("option+space").
     void setHotkey(const QString &hotkey);
@@ -53,6 +68,10 @@ public:
     QList<qreal> bars() const { return m_bars; }
     QString hotkeyText() const { return m_hotkeyText; }
     QString elapsedText() const { return m_elapsedText; }
+    Phase phase() const { return m_phase; }
+    QString messageText() const { return m_message; }
+    // "Quillet recording", "Quillet transcribing", "Quillet: <message>".
+    QString title() const;
     // Null until first shown.
     QQuickWindow *window() const { return m_window; }
 
@@ -64,9 +83,13 @@ signals:
     void barsChanged();
     void hotkeyTextChanged();
     void elapsedTextChanged();
+    void phaseChanged();
 
 private:
     bool _build();
+    bool _place();
+    void _setPhase(Phase phase, const QString &message = QString());
+    void _restartClock();
     void _updateElapsed();
 
     std::unique_ptr<QQmlEngine> m_engine;
@@ -76,4 +99,7 @@ private:
     QString m_elapsedText = QStringLiteral("0:00");
     QElapsedTimer m_shownFor;
     QTimer m_clock;
+    QTimer m_messageTimeout;
+    Phase m_phase = Phase::Recording;
+    QString m_message;
 };

@@ -25,6 +25,7 @@ public:
     QCoro::Task<> updateMicrophoneSettings(bool autoIncreaseVolume);
     QCoro::Task<> updateVoiceDetectionSensitivity(double value);
     QCoro::Task<> updateDomain(QString domainId);
+    QCoro::Task<> updateAddSpaceAfterDictation(bool enabled);
     QCoro::Task<> resetToDefaults();
 
 protected:
