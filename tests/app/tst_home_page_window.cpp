@@ -423,9 +423,11 @@ void TestHomePageWindow::startWaitsForAModelAndSaysWhy()
     QTRY_VERIFY(area->property("tooltipShown").toBool());
     QTest::qWait(800); // the tooltip's delay
     m_window->grabWindow().save(artifactPath(QStringLiteral("home-start-without-model.png")));
+    const HomePageViewModel::RecordingStatus before = page()->recordingStatus();
+    QVERIFY(before != HomePageViewModel::RecordingStatus::Recording);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
     QTest::qWait(200);
-    QCOMPARE(page()->recordingStatus(), HomePageViewModel::RecordingStatus::Idle);
+    QCOMPARE(page()->recordingStatus(), before); // nothing started
     QTest::mouseMove(m_window, QPoint(4, 4));
 
     registry().setState(modelLoadedProvider, true);

@@ -47,7 +47,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font.pointSize: 10
             opacity: 0.7
-            wrapMode: Text.WordWrap
+            // One line, wider than the bar if it must: the window has room.
+            wrapMode: Text.NoWrap
         }
     }
 }
