@@ -204,8 +204,9 @@ void QuilletAppState::_updateMenuStatus(bool recordingChanged)
 {
     const RecordingStatus recording = m_registry.read(recordingNotifierProvider).status;
     // The recording has ended, its text not landed yet: still at work, said once.
-    const bool delivering =
-        m_registry.read(dictationDeliveringProvider) && recording != RecordingStatus::error;
+    // A next dictation recording meanwhile shows as recording.
+    const bool delivering = m_registry.read(dictationDeliveringProvider) &&
+                            recording != RecordingStatus::error && recording != RecordingStatus::recording;
     const QString word = menuStatusWord(delivering ? RecordingStatus::processing : recording);
     if (word == m_menuStatus && (delivering || !recordingChanged))
         return;

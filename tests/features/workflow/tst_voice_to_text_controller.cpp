@@ -267,6 +267,7 @@ private slots:
     void noSpeechLeavesNothingBehind();
     void noIndicatorOverTheMainWindow();
     void indicatorReadsTranscribingUntilTheTextLands();
+    void nextDictationWhileTheTextIsOnItsWay();
     void noSpeechIsToldWhereTheUserLooks_data();
     void noSpeechIsToldWhereTheUserLooks();
     void quickSecondPressIsIgnored();
@@ -429,6 +430,44 @@ void TestVoiceToTextController::indicatorReadsTranscribingUntilTheTextLands()
     QCOMPARE(indicatorUpAtPaste, QList<bool>{true});
     QTRY_COMPARE(f.delivering, (QList<bool>{true, false}));
     QCOMPARE(f.indicator->calls.mid(2), (QStringList{"transcribing", "hide"}));
+}
+
+// A press while the previous text is still being made starts the next
+// dictation; the previous one's end leaves that dictation's indicator up.
+void TestVoiceToTextController::nextDictationWhileTheTextIsOnItsWay()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("One"), 0.9}, {QStringLiteral("Two"), 0.9}};
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    f.whisper->held = true;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.whisper->inFlight, 1);
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::completed);
+
+    f.hotkeys->press(); // the next dictation
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    QVERIFY(f.controller->isDictationActive());
+    f.whisper->held = false;
+    QTRY_COMPARE(f.output->pasted, QStringList{"One"});
+    QTest::qWait(50);
+    QVERIFY(f.indicator->visible); // still the recording's
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hotkey option+space"));
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false})); // the second is still recording
+
+    f.microphone->deliver(testSpeech(16000));
+    f.whisper->held = true;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.whisper->inFlight, 1);
+    QCOMPARE(f.delivering, (QList<bool>{true, false, true}));
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("transcribing"));
+    f.whisper->held = false;
+    QTRY_COMPARE(f.output->pasted, (QStringList{"One", "Two"}));
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false, true, false}));
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
+    QVERIFY(!f.indicator->visible);
 }
 
 void TestVoiceToTextController::noSpeechIsToldWhereTheUserLooks_data()

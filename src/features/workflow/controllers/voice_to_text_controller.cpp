@@ -266,7 +266,7 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
     m_dictationActive = false;
     // Until the text lands the user sees that it is coming: the indicator
     // stays up and the tray says so.
-    _setDelivering(true);
+    _setDelivering(+1);
     QCoro::Task<> indicating = _indicateTranscribing();
     co_await indicating;
     std::exception_ptr failure;
@@ -286,14 +286,15 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (noSpeech && !failure) {
+    // A next dictation started meanwhile has the indicator now.
+    if (noSpeech && !failure && !m_dictationActive) {
         QCoro::Task<> telling = _indicateNoSpeech();
         co_await telling;
-    } else {
+    } else if (!m_dictationActive) {
         QCoro::Task<> hiding = _hideIndicator();
         co_await hiding;
     }
-    _setDelivering(false);
+    _setDelivering(-1);
     if (!failure)
         co_return;
     AppLogger::error(QStringLiteral("Stop and transcribe failed: ") + describeError(failure));
@@ -371,13 +372,15 @@ QCoro::Task<> VoiceToTextController::_refuseStart(QString reason)
         AppLogger::warning(QStringLiteral("Failed to show why the dictation did not start: ") + *failure);
 }
 
-void VoiceToTextController::_setDelivering(bool delivering)
+void VoiceToTextController::_setDelivering(int change)
 {
-    if (m_delivering == delivering)
-        return;
-    m_delivering = delivering;
-    if (m_callbacks.onDelivering)
-        m_callbacks.onDelivering(delivering);
+    // Counted: a dictation may start, and stop, while the previous one's
+    // text is still on its way.
+    const bool before = m_deliveries > 0;
+    m_deliveries += change;
+    const bool now = m_deliveries > 0;
+    if (now != before && m_callbacks.onDelivering)
+        m_callbacks.onDelivering(now);
 }
 
 QCoro::Task<> VoiceToTextController::_indicateTranscribing()

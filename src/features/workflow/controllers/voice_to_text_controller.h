@@ -108,7 +108,8 @@ private:
     QCoro::Task<> _indicateNoSpeech();
     // A start that could not finish: said at once, nothing recorded.
     QCoro::Task<> _refuseStart(QString reason);
-    void _setDelivering(bool delivering);
+    // +1 when a dictation's stop begins, -1 when its text has landed.
+    void _setDelivering(int change);
     void _onRecordingState(const RecordingState &state);
     void _onTranscriptionState(const TranscriptionState &state);
     void _unsubscribe();
@@ -119,7 +120,7 @@ private:
     bool m_initialized = false;
     bool m_hotkeyRegistered = false;
     bool m_dictationActive = false;
-    bool m_delivering = false;
+    int m_deliveries = 0;
     int m_recordingListener = 0;
     int m_transcriptionListener = 0;
 };
