@@ -380,7 +380,8 @@ void TestPrivacyEndToEnd::firstRunKeepsEverythingPrivate()
     if (QTest::currentTestFailed())
         return;
 
-    // The clipboard still holds the pasted text, marked for clipboard histories.
+    // The clipboard still holds the pasted text (with the space that keeps
+    // the next dictation apart), marked for clipboard histories.
     const QString clipboard = QStringLiteral("clipboard");
     const QList<QByteArray> targets =
         outputOf(QStringLiteral("xclip"), {"-o", "-selection", clipboard, "-t", "TARGETS"}).split('\n');
@@ -390,7 +391,7 @@ void TestPrivacyEndToEnd::firstRunKeepsEverythingPrivate()
         QByteArray("secret"));
     QCOMPARE(QString::fromUtf8(
                  outputOf(QStringLiteral("xclip"), {"-o", "-selection", clipboard, "-t", "UTF8_STRING"})),
-             spokenWords);
+             spokenWords + QLatin1Char(' '));
 
     QCOMPARE(app.signalAndWait(SIGTERM, 10000), 0);
 
