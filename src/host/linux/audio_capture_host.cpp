@@ -3,6 +3,7 @@
 #include "host/linux/pulse_capture.h"
 #include "host/linux/pulse_default_source.h"
 #include "platform/channels/contracts/audio_channel.h"
+#include "shared/utils/app_logger.h"
 
 #include <QtEndian>
 
@@ -31,6 +32,14 @@ AudioCaptureHost::~AudioCaptureHost()
     m_capture.reset(); // ends the capture
 }
 
+QVariant AudioCaptureHost::_listInputDevices()
+{
+    QVariantList devices;
+    for (const PulseInput &microphone : pulseMicrophones().value_or(QList<PulseInput>()))
+        devices.append(InputDevice{QString::fromUtf8(microphone.name), microphone.description}.toVariant());
+    return devices;
+}
+
 QVariant AudioCaptureHost::_handle(const MethodCall &call)
 {
     switch (ChannelContract::methodOf<Method>(call)) {
@@ -46,6 +55,8 @@ QVariant AudioCaptureHost::_handle(const MethodCall &call)
     case Method::dispose:
         _release();
         return {};
+    case Method::listInputDevices:
+        return _listInputDevices();
     }
     throw MissingPluginException(call.method, channel());
 }
@@ -58,9 +69,13 @@ QVariant AudioCaptureHost::_start(const MethodCall &call)
     if (arguments.sampleRate != 16000 || arguments.channels != 1 || arguments.format != QLatin1String(pcm16))
         throw PlatformException(ErrorCode::unsupportedFormat,
                                 QStringLiteral("Only 16 kHz mono pcm16 capture is supported"));
-    const std::optional<QByteArray> microphone = pulseMicrophoneName();
+    const std::optional<QByteArray> microphone = pulseMicrophoneName(arguments.deviceId.toUtf8());
     if (!microphone)
         throw deviceNotAvailable(QStringLiteral("No audio input device"));
+    if (!arguments.deviceId.isEmpty() && *microphone != arguments.deviceId.toUtf8())
+        AppLogger::warning(QStringLiteral("Chosen input device is gone, recording from the default input: ") +
+                           arguments.deviceId);
+    AppLogger::info(QStringLiteral("Recording from input: ") + QString::fromUtf8(*microphone));
 
     m_recording.clear();
     m_pendingByte.clear();

@@ -11,11 +11,13 @@ class PulseCapture;
 // The host's side of the audio channel (see AudioChannel): captures 16 kHz
 // mono PCM16 from the sound server's microphone, sends every chunk and a
 // level to the application as it arrives, and hands over the whole recording
-// when asked to stop. Linux has no microphone permission: a microphone that
-// exists counts as "authorized", none as "noMicrophone". The server and its
-// devices are looked up at every start, so that one plugged in (or a server
-// started) later is used; a microphone lost mid-capture is reported with
-// "onRecordingError" and the capture ends, ready for the next start.
+// when asked to stop. It records from the microphone the application names by
+// id, or from the default one when none is named or the named one has gone.
+// Linux has no microphone permission: a microphone that exists counts as
+// "authorized", none as "noMicrophone". The server and its devices are looked
+// up at every start, so that one plugged in (or a server started) later is
+// used; a microphone lost mid-capture is reported with "onRecordingError" and
+// the capture ends, ready for the next start.
 class AudioCaptureHost : public HostChannel {
     Q_OBJECT
 
@@ -41,6 +43,7 @@ private:
     void _take(const QByteArray &chunk);
     void _onLost(const QString &reason);
     void _release();
+    static QVariant _listInputDevices();
 
     std::unique_ptr<PulseCapture> m_capture;
     QByteArray m_recording;

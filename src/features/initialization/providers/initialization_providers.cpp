@@ -39,9 +39,15 @@ const StateProvider<bool> modelLoadedProvider{"modelLoadedProvider", [](Ref &) {
 const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
     "initializationNotifierProvider", [](Ref &ref) {
         auto models = ref.watch(modelManagerProvider);
-        auto whisper = ref.watch(whisperServiceProvider);
-        auto voiceDetection = ref.watch(sileroVadServiceProvider);
         const bool secondaryWindow = ref.watch(isSecondaryWindowProvider);
+        // The settings window only fetches and verifies a model: the one
+        // recogniser is the main window's, which loads the model when told.
+        std::shared_ptr<WhisperService> whisper;
+        std::shared_ptr<SileroVadService> voiceDetection;
+        if (!secondaryWindow) {
+            whisper = ref.watch(whisperServiceProvider);
+            voiceDetection = ref.watch(sileroVadServiceProvider);
+        }
         const QString model = ref.select(
             settingsNotifierProvider, [](const SettingsState &settings) { return settings.selectedModel; });
         AppLogger::info(QStringLiteral("Creating InitializationNotifier with model: ") + model);
@@ -63,7 +69,7 @@ const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
             if (auto gone = weak.lock())
                 gone->removeListener(listener);
         });
-        if (!whisper->isModelLoaded() && !secondaryWindow) {
+        if (whisper && !whisper->isModelLoaded()) {
             // After the current task: the stored settings may still replace
             // this notifier with one for another model.
             QTimer::singleShot(0, [weak = std::weak_ptr<InitializationNotifier>(notifier), model] {

@@ -367,8 +367,8 @@ void HomePageViewModel::grantMicrophone()
 
 void HomePageViewModel::openSettings()
 {
-    if (settingsEnabled())
-        openSettingsWindow(m_registry);
+    if (settingsEnabled() && !openSettingsWindow(m_registry))
+        emit settingsPanelRequested();
 }
 
 void HomePageViewModel::openHotkeySettings()
