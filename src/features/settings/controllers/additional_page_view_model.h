@@ -7,8 +7,8 @@
 
 #include <memory>
 
-// The Additional page: the keyboard shortcut, the voice detection slider and
-// the theme choice.
+// The Additional page: the keyboard shortcut, the space after each
+// dictation, the voice detection slider and the theme choice.
 class AdditionalPageViewModel : public SettingsPageBase {
     Q_OBJECT
     QML_ELEMENT
@@ -18,6 +18,7 @@ class AdditionalPageViewModel : public SettingsPageBase {
     // "30%": the sensitivity times 100, rounded.
     Q_PROPERTY(QString sensitivityText READ sensitivityText NOTIFY changed)
     Q_PROPERTY(QString themeMode READ themeMode NOTIFY changed)
+    Q_PROPERTY(bool addSpaceAfterDictation READ addSpaceAfterDictation NOTIFY changed)
 
 public:
     explicit AdditionalPageViewModel(Registry &registry, QObject *parent = nullptr);
@@ -26,12 +27,14 @@ public:
     double sensitivity() const { return settings().voiceDetectionSensitivity; }
     QString sensitivityText() const { return percentText(sensitivity()); }
     QString themeMode() const { return settings().themeMode; }
+    bool addSpaceAfterDictation() const { return settings().addSpaceAfterDictation; }
 
     static QString percentText(double value);
 
     // Each step reached while dragging is stored and announced.
     Q_INVOKABLE void setSensitivity(double value);
     Q_INVOKABLE void chooseTheme(const QString &mode);
+    Q_INVOKABLE void setAddSpaceAfterDictation(bool enabled);
 
 private:
     // Stores the captured hotkey, then tells the main window, which

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Quillet.Settings
 import Quillet.Shared
 
-// The Additional page: keyboard shortcut, voice detection and appearance.
+// The Additional page: keyboard shortcut, dictation, voice detection and appearance.
 Item {
     id: root
     required property AdditionalPageViewModel model
@@ -24,6 +24,24 @@ Item {
             HotkeySettingWidget {
                 Layout.fillWidth: true
                 controller: root.model.hotkeyCapture
+            }
+        }
+        SettingsCard {
+            theme: root.theme
+            title: "Dictation"
+            explanation: "Consecutive dictations into one text stay apart. Saved transcripts are unchanged."
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: "Add a space after each dictation"
+                    color: root.theme ? root.theme.onSurface : "black"
+                }
+                Switch {
+                    objectName: "addSpaceSwitch"
+                    checked: root.model.addSpaceAfterDictation
+                    onToggled: root.model.setAddSpaceAfterDictation(checked)
+                }
             }
         }
         SettingsCard {
