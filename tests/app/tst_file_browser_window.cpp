@@ -372,6 +372,9 @@ void TestFileBrowserWindow::pendingRowTranscribeMakesItsTranscript()
 {
     const QString recording = live() + QStringLiteral("/recording_P.wav");
     QTRY_VERIFY(rowNames().mid(0, 4).contains(QStringLiteral("recording_P.wav")));
+    // The list read again after the deletion settles before the row is found.
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->listStatus(), FileBrowserViewModel::ListStatus::Ready, 10000);
+    QTest::qWait(500);
     const int row = browser()->fileList()->rowOf(recording);
     QVERIFY(row >= 0);
     QQuickItem *rowItem = item(QStringLiteral("fileRow%1").arg(row));
