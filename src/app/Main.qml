@@ -155,4 +155,7 @@ ApplicationWindow {
             restartNotice.show(message, seconds * 1000)
         }
     }
+
+    // Keyboard users see where they are.
+    FocusRing {}
 }

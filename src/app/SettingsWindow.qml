@@ -45,4 +45,7 @@ ApplicationWindow {
             theme: window.theme // qmllint disable unqualified
         }
     }
+
+    // Keyboard users see where they are.
+    FocusRing {}
 }

@@ -119,6 +119,12 @@ void QuilletAppState::_installMenuBarHandlers()
         _transcribeFile();
     };
     callbacks.onOpenSettings = [this] {
+        // The window's gear rule: the tray disables the command meanwhile,
+        // and one already on its way is turned down here.
+        if (_dictationBusy()) {
+            AppLogger::info(QStringLiteral("Settings not opened: a dictation is running"));
+            return;
+        }
         if (!openSettingsWindow(m_registry))
             emit settingsPanelRequested();
     };
@@ -144,6 +150,13 @@ void QuilletAppState::_installMenuBarHandlers()
     };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
+}
+
+bool QuilletAppState::_dictationBusy()
+{
+    const RecordingStatus status = m_registry.read(recordingNotifierProvider).status;
+    return status == RecordingStatus::recording || status == RecordingStatus::processing ||
+           m_registry.read(dictationDeliveringProvider);
 }
 
 void QuilletAppState::_transcribeFile()
@@ -199,9 +212,25 @@ void QuilletAppState::listenToRecording()
         [this](const std::optional<RecordingState> &previous, const RecordingState &state) {
             if (previous && previous->status == state.status)
                 return; // levels and frames: the menu shows the status only
-            if (auto menuBar = _menuBar())
-                menuBar->updateStatus(menuStatusWord(state.status));
+            _updateMenuStatus(true);
         });
+    m_deliveringSubscription = m_registry.listen<bool>(
+        dictationDeliveringProvider, [this](const std::optional<bool> &, bool) { _updateMenuStatus(false); });
+}
+
+void QuilletAppState::_updateMenuStatus(bool recordingChanged)
+{
+    const RecordingStatus recording = m_registry.read(recordingNotifierProvider).status;
+    // The recording has ended, its text not landed yet: still at work, said once.
+    // A next dictation recording meanwhile shows as recording.
+    const bool delivering = m_registry.read(dictationDeliveringProvider) &&
+                            recording != RecordingStatus::error && recording != RecordingStatus::recording;
+    const QString word = menuStatusWord(delivering ? RecordingStatus::processing : recording);
+    if (word == m_menuStatus && (delivering || !recordingChanged))
+        return;
+    m_menuStatus = word;
+    if (auto menuBar = _menuBar())
+        menuBar->updateStatus(word);
 }
 
 void QuilletAppState::_listenToHotkeySetting()

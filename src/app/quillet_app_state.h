@@ -39,7 +39,8 @@ public:
 
     // Keeps the status-bar menu told whether a model is ready.
     void listenToInitialization();
-    // Keeps the status-bar menu's status word in step with the recording.
+    // Keeps the status-bar menu's status word in step with the recording,
+    // and at "processing" until a dictation's text has landed.
     void listenToRecording();
 
     // "recording", "processing", "error", or "idle" for every other status.
@@ -72,6 +73,9 @@ private:
     void _transcribeFile();
     void _listenToHotkeySetting();
     void _listenToExpandedView();
+    void _updateMenuStatus(bool recordingChanged);
+    // Recording, or its text still on the way.
+    bool _dictationBusy();
     void _expand();
     void _collapse();
     std::shared_ptr<MenuBarManager> _menuBar();
@@ -85,6 +89,8 @@ private:
     ListenerHandle m_hotkeySubscription;
     ListenerHandle m_hotkeyStatusSubscription;
     ListenerHandle m_initializationSubscription;
+    ListenerHandle m_deliveringSubscription;
+    QString m_menuStatus;
     ListenerHandle m_recordingSubscription;
     std::function<void()> m_onQuitStarted;
     RestartPromptViewModel *m_restartPrompt = nullptr;

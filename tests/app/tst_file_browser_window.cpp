@@ -53,6 +53,7 @@ private slots:
     void screenshotsInLightAndDark();
     void renameDialogRefusesThenRenames();
     void deleteClearsThePreview();
+    void pendingRowTranscribeMakesItsTranscript();
     void dividerStopsAt60PercentAndKeepsItsWidth();
 
 private:
@@ -363,6 +364,43 @@ void TestFileBrowserWindow::deleteClearsThePreview()
     QTRY_COMPARE(textOf(QStringLiteral("fileBrowserMessageText")), QStringLiteral("File deleted"));
     // Its recording waits for a transcript again.
     QTRY_VERIFY(rowNames().mid(0, 4).contains(QStringLiteral("recording_N.wav")));
+}
+
+// A recording without a transcript: its row's Transcribe runs the chain
+// model over it, and the new transcript is listed and selected with its text.
+void TestFileBrowserWindow::pendingRowTranscribeMakesItsTranscript()
+{
+    const QString recording = live() + QStringLiteral("/recording_P.wav");
+    QTRY_VERIFY(rowNames().mid(0, 4).contains(QStringLiteral("recording_P.wav")));
+    // The list read again after the deletion settles before the row is found.
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->listStatus(), FileBrowserViewModel::ListStatus::Ready, 10000);
+    QTest::qWait(500);
+    const int row = browser()->fileList()->rowOf(recording);
+    QVERIFY(row >= 0);
+    QQuickItem *rowItem = item(QStringLiteral("fileRow%1").arg(row));
+    QVERIFY(rowItem);
+    QVERIFY(rowItem->property("pending").toBool());
+    QQuickItem *transcribe = findItem(rowItem, QStringLiteral("transcribeButton"));
+    QVERIFY(transcribe);
+    const QStringList before =
+        QDir(transcripts() + QStringLiteral("/Live")).entryList({QStringLiteral("recording_P*.txt")});
+    QCOMPARE(before, QStringList());
+
+    click(transcribe);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(browser()->selectedPath()).fileName().startsWith(QStringLiteral("recording_P")), 60000);
+    const QString saved = browser()->selectedPath();
+    QCOMPARE(QFileInfo(saved).absolutePath(), transcripts() + QStringLiteral("/Live"));
+    QVERIFY(saved.endsWith(QStringLiteral(".txt")));
+    QVERIFY(QFileInfo::exists(saved));
+    QTRY_COMPARE(textOf(QStringLiteral("previewBody")), QStringLiteral("hello world"));
+    QTRY_VERIFY(!rowNames().contains(QStringLiteral("recording_P.wav"))); // no longer waiting
+    const int savedRow = browser()->fileList()->rowOf(saved);
+    QVERIFY(savedRow >= 0);
+    QTRY_VERIFY(item(QStringLiteral("fileRow%1").arg(savedRow)) &&
+                item(QStringLiteral("fileRow%1").arg(savedRow))->property("selected").toBool());
+    QTest::qWait(200);
+    m_window->grabWindow().save(artifactPath(QStringLiteral("file-browser-pending-transcribed.png")));
 }
 
 void TestFileBrowserWindow::dividerStopsAt60PercentAndKeepsItsWidth()

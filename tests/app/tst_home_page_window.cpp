@@ -4,6 +4,7 @@
 // virtual microphone that moves the oscilloscope and the level history.
 
 #include "app/app_entry.h"
+#include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
@@ -91,6 +92,10 @@ private slots:
     void lastTranscriptWithItsCopyButton();
     void dictationMovesTheWaveforms();
     void settingsButtonOpensTheSettingsWindow();
+    void startWaitsForAModelAndSaysWhy();
+    void dictationNoteShowsInTheWindow();
+    void startFailureBannerSaysWhy();
+    void everyControlThatTakesFocusShowsARing();
 
 private:
     Registry &registry() { return m_entry->mainApp()->registry(); }
@@ -381,6 +386,135 @@ void TestHomePageWindow::settingsButtonOpensTheSettingsWindow()
     QTest::mouseClick(m_window, Qt::LeftButton, {},
                       settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2)).toPoint());
     QTRY_COMPARE_WITH_TIMEOUT(m_entry->settingsWindows().size(), size_t(1), 10000);
+}
+
+// The model is away (another one loading, say): Start stays in view with
+// its hotkey, disabled, and its tooltip says why; a click does nothing.
+void TestHomePageWindow::startWaitsForAModelAndSaysWhy()
+{
+    setTheme(QStringLiteral("light"));
+    setExpanded(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
+    QTRY_COMPARE(item(m_window, "primaryButtonLabel")->property("text").toString(), QStringLiteral("Start"));
+    QVERIFY(registry().read(modelLoadedProvider));
+    QQuickItem *primary = item(m_window, "primaryButton");
+    QVERIFY(primary->isEnabled());
+
+    registry().setState(modelLoadedProvider, false);
+    QTRY_VERIFY(!primary->isEnabled());
+    QVERIFY(primary->isVisible());
+    QQuickItem *area = item(m_window, "primaryButtonArea");
+    QCOMPARE(area->property("tooltip").toString(), QStringLiteral("No model loaded"));
+    const QPoint centre = primary->mapToScene(QPointF(primary->width() / 2, primary->height() / 2)).toPoint();
+    QTest::mouseMove(m_window, centre);
+    QTRY_VERIFY(area->property("tooltipShown").toBool());
+    QTest::qWait(800); // the tooltip's delay
+    m_window->grabWindow().save(artifactPath(QStringLiteral("home-start-without-model.png")));
+    const HomePageViewModel::RecordingStatus before = page()->recordingStatus();
+    QVERIFY(before != HomePageViewModel::RecordingStatus::Recording);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    QTest::qWait(200);
+    QCOMPARE(page()->recordingStatus(), before); // nothing started
+    QTest::mouseMove(m_window, QPoint(4, 4));
+
+    registry().setState(modelLoadedProvider, true);
+    QTRY_VERIFY(primary->isEnabled());
+    QCOMPARE(area->property("tooltip").toString(), QString());
+}
+
+void TestHomePageWindow::dictationNoteShowsInTheWindow()
+{
+    setExpanded(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
+    QObject *notice = m_window->findChild<QObject *>(QStringLiteral("uploadNotice"));
+    QVERIFY(notice);
+    registry().setState(dictationNoticeProvider,
+                        std::optional<QString>(QStringLiteral("No speech detected")));
+    QTRY_VERIFY(notice->property("visible").toBool());
+    QCOMPARE(notice->property("text").toString(), QStringLiteral("No speech detected"));
+    QTest::qWait(300);
+    m_window->grabWindow().save(artifactPath(QStringLiteral("home-no-speech.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->property("visible").toBool(), HomePageViewModel::noticeMs + 2000);
+}
+
+// The recordings folder cannot be made (a file stands in its place): the
+// banner says that starting failed, and why.
+void TestHomePageWindow::startFailureBannerSaysWhy()
+{
+    setExpanded(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->size(), QSize(500, 165), 5000);
+    QTRY_VERIFY(item(m_window, "primaryButton")->isEnabled());
+    const QString live = qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Live");
+    const QString away = live + QStringLiteral(".away");
+    QVERIFY(!QFileInfo::exists(live) || QDir().rename(live, away));
+    QFile blocker(live);
+    QVERIFY(QDir().mkpath(QFileInfo(live).path()));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QQuickItem *primary = item(m_window, "primaryButton");
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      primary->mapToScene(QPointF(primary->width() / 2, primary->height() / 2)).toPoint());
+    QQuickItem *banner = item(m_window, "errorBanner");
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 5000);
+    QCOMPARE(
+        banner->property("message").toString(),
+        QStringLiteral("Failed to start recording: could not create the recording folder ~/Quillet/Live"));
+    QCOMPARE(page()->recordingStatus(), HomePageViewModel::RecordingStatus::Error);
+    QTest::qWait(300);
+    m_window->grabWindow().save(artifactPath(QStringLiteral("home-error-banner-with-cause.png")));
+
+    QVERIFY(QFile::remove(live));
+    QVERIFY(!QFileInfo::exists(away) || QDir().rename(away, live));
+}
+
+// Tab through the expanded window: each control that takes the keyboard
+// focus gets the ring around it, in the accent colour; a mouse click shows none.
+void TestHomePageWindow::everyControlThatTakesFocusShowsARing()
+{
+    setTheme(QStringLiteral("light"));
+    setExpanded(true);
+    QTRY_VERIFY_WITH_TIMEOUT(item(m_window, "audioDropZone")->isVisible(), 5000);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QQuickItem *ring = item(m_window, "focusRing");
+    QVERIFY(ring);
+    const QColor accent = m_window->property("theme").value<QObject *>()->property("primary").value<QColor>();
+
+    QStringList ringed;
+    QList<QQuickItem *> visited;
+    for (int press = 0; press < 60; ++press) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (!focused || !focused->property("visualFocus").toBool())
+            continue;
+        if (visited.contains(focused))
+            break; // round once
+        visited.append(focused);
+        QTRY_VERIFY(ring->isVisible());
+        const QRectF target = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        QTRY_VERIFY2(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).contains(target),
+                     qPrintable(focused->objectName()));
+        // Drawn: the ring's left edge, half-way down, is the accent colour.
+        QTest::qWait(50);
+        const QImage shot = m_window->grabWindow();
+        const QPointF edge = ring->mapToScene(QPointF(1, ring->height() / 2)) * m_window->devicePixelRatio();
+        QVERIFY2(
+            near(shot.pixelColor(edge.toPoint()), accent),
+            qPrintable(focused->objectName() + QLatin1Char(' ') + shot.pixelColor(edge.toPoint()).name()));
+        ringed.append(focused->objectName());
+        if (focused->objectName() == QLatin1String("primaryButton"))
+            shot.save(artifactPath(QStringLiteral("home-focus-ring.png")));
+    }
+    for (const char *control : {"primaryButton", "settingsToolButton", "expandToggle"})
+        QVERIFY2(ringed.contains(QLatin1String(control)), qPrintable(ringed.join(QLatin1Char(' '))));
+
+    // A click gives the focus without the ring.
+    QQuickItem *toggle = item(m_window, "expandToggle");
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    QTRY_VERIFY(!ring->isVisible());
+    setExpanded(false);
 }
 
 QTEST_MAIN(TestHomePageWindow)

@@ -129,6 +129,7 @@ private slots:
     void initialPageNames();
     void bothBanners();
     void sliderPercentagesReachTheMainWindow();
+    void spaceSwitchReachesTheMainWindow();
     void languageListInGerman();
     void modelSwitchFetchesTheModelAndTheNextDictationUsesIt();
     void hotkeyChangeIsRegisteredAtOnce();
@@ -465,6 +466,60 @@ void TestSettingsWindow::sliderPercentagesReachTheMainWindow()
     }
     QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     QVERIFY(screenshot(QStringLiteral("slider-50")));
+}
+
+// "Add a space after each dictation": on by default; a click stores it and
+// the main window, which pastes, has it at once. The switch takes the
+// keyboard focus with the window's ring around it.
+void TestSettingsWindow::spaceSwitchReachesTheMainWindow()
+{
+    QVERIFY(mainSettings().addSpaceAfterDictation);
+    QVERIFY(openFromButton());
+    QVERIFY(showPage(QStringLiteral("Additional"), QStringLiteral("additional")));
+    QQuickItem *toggle = settingsItem(QStringLiteral("addSpaceSwitch"));
+    QVERIFY(toggle);
+    QVERIFY(toggle->property("checked").toBool());
+    QVERIFY(click(toggle));
+    QTRY_VERIFY(!toggle->property("checked").toBool());
+    QTRY_VERIFY(!mainSettings().addSpaceAfterDictation);
+    QVERIFY(screenshot(QStringLiteral("additional-space-off")));
+    QVERIFY(click(toggle));
+    QTRY_VERIFY(mainSettings().addSpaceAfterDictation);
+
+    QQuickWindow *window = settingsWindow();
+    auto *ring = window->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+    QVERIFY(ring);
+    QVERIFY(!ring->isVisible()); // a click gives no ring
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    bool reached = false;
+    for (int press = 0; press < 40 && !reached; ++press) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        if (!focused || !focused->property("visualFocus").toBool())
+            continue;
+        QTRY_VERIFY(ring->isVisible());
+        QTRY_VERIFY2(
+            ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))
+                .contains(focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()))),
+            qPrintable(focused->objectName()));
+        reached = focused == toggle;
+    }
+    QVERIFY(reached);
+    // Drawn in the ring's colour at its left edge, half-way down.
+    QTest::qWait(300);
+    auto *outline = ring->findChild<QQuickItem *>(QStringLiteral("focusRingOutline"));
+    QVERIFY(outline);
+    const QColor colour = outline->property("border").value<QObject *>()->property("color").value<QColor>();
+    const QImage shot = window->grabWindow();
+    const QPoint edge =
+        (ring->mapToScene(QPointF(1, ring->height() / 2)) * window->devicePixelRatio()).toPoint();
+    const QColor seen = shot.pixelColor(edge);
+    QVERIFY2(std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                     std::abs(seen.blue() - colour.blue()) <=
+                 24,
+             qPrintable(seen.name() + QStringLiteral(" vs ") + colour.name()));
+    QVERIFY(screenshot(QStringLiteral("additional-focus-ring")));
 }
 
 void TestSettingsWindow::languageListInGerman()

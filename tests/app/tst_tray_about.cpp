@@ -1,6 +1,7 @@
 // The tray's "About Quillet" and "Check for Updates…" on the real main window
 // with the real Linux host: the first opens the about dialog, the second says
-// how a Linux install is updated instead of doing nothing.
+// how a Linux install is updated instead of doing nothing. The about window
+// rings the control that has the keyboard focus.
 
 #include "app/app_entry.h"
 #include "host/linux/linux_host.h"
@@ -69,6 +70,22 @@ void TestTrayAbout::aboutAndUpdateCheckFromTheTray()
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QVERIFY(
         textOf(about->contentItem(), QStringLiteral("aboutVersion")).startsWith(QStringLiteral("Version ")));
+    // A window of its own, with its own focus ring for keyboard users.
+    about->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    auto *ring = about->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+    QVERIFY(ring);
+    QQuickItem *focused = nullptr;
+    for (int press = 0; press < 20 && !focused; ++press) {
+        QTest::keyClick(about, Qt::Key_Tab);
+        QQuickItem *candidate = about->activeFocusItem();
+        if (candidate && candidate->property("visualFocus").toBool())
+            focused = candidate;
+    }
+    QVERIFY(focused);
+    QTRY_VERIFY(ring->isVisible());
+    QTRY_VERIFY(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))
+                    .contains(focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()))));
     about->close();
     QTRY_VERIFY(!shownWindow(QStringLiteral("aboutAppDialog")));
 

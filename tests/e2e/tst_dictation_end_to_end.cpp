@@ -19,6 +19,26 @@ namespace {
 
 const QString hotkey = QStringLiteral("ctrl+alt+d"); // alt+space belongs to the window manager
 
+// The ids of the visible windows whose whole title is `title` (letters,
+// spaces and colons: nothing a pattern would read otherwise).
+QStringList visibleWindows(const QString &title)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  QLatin1Char('^') + title + QLatin1Char('$')});
+    if (!search.waitForFinished(10000))
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString artifact(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath());
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
 } // namespace
 
 class TestDictationEndToEnd : public QObject {
@@ -31,10 +51,13 @@ private slots:
     void terminationDuringARecognitionKeepsTheRecording_data();
     void terminationDuringARecognitionKeepsTheRecording();
     void firstRunWhereTheWindowManagerKeepsAltSpace();
+    void consecutiveDictationsAreSeparated();
+    void indicatorStaysUntilTheTextLands_data();
+    void indicatorStaysUntilTheTextLands();
 
 private:
     // Presses `keys` in the focused text field of `target`, speaks, presses
-    // again: true when `text` arrives there.
+    // again: true when the field then holds `text`.
     bool dictateInto(ApplicationProcess &app, TextTarget &target, const QString &keys,
                      const QByteArray &text);
 
@@ -90,7 +113,8 @@ void TestDictationEndToEnd::dictation()
     QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
 
     if (!text.isEmpty()) {
-        QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + text.toUtf8()); }, 60000),
+        // With the space that keeps the next dictation apart.
+        QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + text.toUtf8() + ' '); }, 60000),
                  qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
         QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 1);
         const QStringList transcripts =
@@ -206,8 +230,110 @@ void TestDictationEndToEnd::firstRunWhereTheWindowManagerKeepsAltSpace()
     QVERIFY(runProgram(QStringLiteral("xdotool"),
                        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
     QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
-    QVERIFY2(dictateInto(app, target, QStringLiteral("ctrl+alt+space"), "hello world"),
+    QVERIFY2(dictateInto(app, target, QStringLiteral("ctrl+alt+space"), "hello world "),
              qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
+}
+
+// Two dictations into one field read as two, not glued together; the saved
+// transcripts keep the text as it was recognised.
+void TestDictationEndToEnd::consecutiveDictationsAreSeparated()
+{
+    ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
+    QVERIFY(app.start(qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-chain.bin")));
+    QVERIFY2(app.waitUntilReady(90000), qPrintable(app.log().right(3000)));
+    TextTarget target(QStringLiteral(PASTE_TARGET));
+    const QString window = target.start();
+    QVERIFY(!window.isEmpty());
+    QVERIFY(runProgram(QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+    QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
+
+    QVERIFY2(dictateInto(app, target, hotkey, "hello world "),
+             qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
+    QVERIFY(QTest::qWaitFor([&] { return app.trayStatuses().endsWith(QStringLiteral("idle")); }, 10000));
+    QVERIFY2(dictateInto(app, target, hotkey, "hello world hello world "),
+             qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
+
+    const QStringList transcripts =
+        app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt"));
+    QCOMPARE(transcripts.size(), 2);
+    for (const QString &name : transcripts) {
+        QFile transcript(app.home(QStringLiteral("Quillet/Transcriptions/Live/") + name));
+        QVERIFY(transcript.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(transcript.readAll());
+        const QString last = content.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        QCOMPARE(last, QStringLiteral("hello world")); // no space of the paste's
+    }
+}
+
+void TestDictationEndToEnd::indicatorStaysUntilTheTextLands_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("text");  // empty: nothing heard
+    QTest::addColumn<QString>("panel"); // the indicator's title after the stop
+    // A recogniser of the real base model's size: seconds to watch it work.
+    QTest::newRow("speech") << "ggml-test-base-dims.bin"
+                            << "hello world"
+                            << "Quillet transcribing";
+    QTest::newRow("nothing heard") << "ggml-test-empty.bin"
+                                   << ""
+                                   << "Quillet: No speech detected";
+}
+
+// With the main window out of sight, the floating indicator carries the
+// dictation from the first press until the text has landed in the other
+// application, or tells that nothing was heard.
+void TestDictationEndToEnd::indicatorStaysUntilTheTextLands()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, text);
+    QFETCH(QString, panel);
+    ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
+    QVERIFY(app.start(qEnvironmentVariable("QUILLET_TEST_MODELS") + QLatin1Char('/') + model));
+    QVERIFY2(app.waitUntilReady(120000), qPrintable(app.log().right(3000)));
+    const QStringList mainWindows = visibleWindows(QStringLiteral("Quillet"));
+    QCOMPARE(mainWindows.size(), 1);
+    QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), mainWindows.first()}));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Quillet")).isEmpty(), 10000);
+
+    TextTarget target(QStringLiteral(PASTE_TARGET));
+    const QString window = target.start();
+    QVERIFY(!window.isEmpty());
+    QVERIFY(runProgram(QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+    QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
+
+    QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
+    QVERIFY2(QTest::qWaitFor([&] { return app.trayStatuses().contains(QStringLiteral("recording")); }, 20000),
+             qPrintable(app.log().right(3000)));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Quillet recording")).size(), 1, 10000);
+    QVERIFY(runProgram(QStringLiteral("paplay"),
+                       {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), m_speech}));
+    QTest::qWait(300);
+    QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
+
+    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(panel).size() == 1; }, 20000),
+             qPrintable(app.log().right(3000)));
+    const QString shot = artifact(QStringLiteral("e2e_indicator_%1.png")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    QVERIFY(runProgram(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}));
+    if (!text.isEmpty()) {
+        QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + text.toUtf8() + ' '); }, 60000),
+                 qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
+    }
+    // Gone once the text is there (or after its short message).
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(panel).isEmpty(), 10000);
+    QVERIFY(visibleWindows(QStringLiteral("Quillet recording")).isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return app.trayStatuses().endsWith(QStringLiteral("idle")); }, 10000));
+    const QStringList statuses = app.trayStatuses();
+    QCOMPARE(statuses.mid(statuses.indexOf(QStringLiteral("recording")), 3),
+             (QStringList{"recording", "processing", "idle"}));
+    // The tray said "Transcribing" until the text had landed.
+    const QString log = app.log();
+    const qsizetype idle = log.lastIndexOf(QStringLiteral("Menu bar status updated to: idle"));
+    const qsizetype landed = log.indexOf(text.isEmpty() ? QStringLiteral("Deleted empty recording file: ")
+                                                        : QStringLiteral("Text output completed"));
+    QVERIFY2(landed >= 0 && landed < idle, qPrintable(log.right(3000)));
 }
 
 QTEST_MAIN(TestDictationEndToEnd)

@@ -242,7 +242,8 @@ void TestPrivacyEndToEnd::dictate(ApplicationProcess &app, TextTarget &target, c
                        {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), m_speech}));
     QTest::qWait(300);
     QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), hotkey}));
-    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + expected.toUtf8()); }, 60000),
+    // The paste ends with the space that keeps the next dictation apart.
+    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:" + expected.toUtf8() + ' '); }, 60000),
              qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
     QVERIFY(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Text output completed in ")); }, 10000));
 }

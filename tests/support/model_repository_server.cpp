@@ -175,6 +175,22 @@ void ModelRepositoryServer::_answer(QTcpSocket *socket, const QString &path, con
         "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(size - from) +
         "\r\nConnection: close\r\n\r\n";
     socket->write(headers);
+    if (behaviour.mode == Mode::throttled && behaviour.cutAfterBytes > 0) {
+        // A slow line: piece by piece, then closed. The timer goes with the socket.
+        auto *pacer = new QTimer(socket);
+        auto sent = std::make_shared<qint64>(from);
+        QObject::connect(pacer, &QTimer::timeout, socket, [socket, pacer, sent, content, size, behaviour] {
+            const qint64 piece = std::min(behaviour.cutAfterBytes, size - *sent);
+            socket->write(content.constData() + *sent, piece);
+            *sent += piece;
+            if (*sent < size)
+                return;
+            pacer->stop();
+            socket->disconnectFromHost();
+        });
+        pacer->start(behaviour.delayMs);
+        return;
+    }
     const qint64 bodyBytes =
         behaviour.mode == Mode::cutConnection ? std::min(behaviour.cutAfterBytes, size - from) : size - from;
     socket->write(content.constData() + from, bodyBytes);

@@ -29,6 +29,7 @@ public:
         wrongBytes,       // same length, one byte changed in every MiB
         ignoreRange,      // 200 with the whole file even when a range was asked
         delayHeaders,     // wait `delayMs`, then answer normally
+        throttled,        // the body in pieces of `cutAfterBytes`, one every `delayMs`
     };
     struct Behaviour {
         Mode mode = Mode::normal;

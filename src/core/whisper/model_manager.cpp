@@ -303,6 +303,8 @@ QCoro::Task<QString> ModelManager::downloadModel(QString id, Progress onProgress
         if (attempt < downloadAttempts) {
             const std::chrono::milliseconds pause = m_retryPauseUnit * attempt;
             m_log.info(QStringLiteral("Waiting %1s before retry...").arg(secondsText(pause)));
+            if (m_onRetryWait)
+                m_onRetryWait(attempt + 1, pause);
             QCoro::Task<> waiting = delay(pause);
             co_await waiting;
         }

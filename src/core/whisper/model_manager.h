@@ -29,6 +29,8 @@ public:
 class ModelManager {
 public:
     using Progress = std::function<void(double)>;
+    // Before each pause between attempts: the attempt that follows it, and how long it waits.
+    using RetryWait = std::function<void(int nextAttempt, std::chrono::milliseconds pause)>;
 
     static constexpr qint64 minimumModelBytes = 1048576;
     static constexpr int downloadAttempts = 3;
@@ -64,6 +66,8 @@ public:
     // The connection time-out (no response headers in time aborts) and the
     // idle time-out (no bytes in time aborts): 30 s and 600 s by default.
     void setTimeouts(std::chrono::milliseconds connection, std::chrono::milliseconds idle);
+    // Told of every pause between download attempts; empty: nobody is.
+    void setRetryListener(RetryWait listener) { m_onRetryWait = std::move(listener); }
 
     static QString _formatBytes(qint64 bytes);
     // True when the value looks like a stand-in rather than a real digest, so
@@ -83,5 +87,6 @@ private:
     std::chrono::milliseconds m_connectionTimeout = std::chrono::seconds(30);
     std::chrono::milliseconds m_idleTimeout = std::chrono::seconds(600);
     QHash<QString, bool> m_statusCache;
+    RetryWait m_onRetryWait;
     ConsoleLogger m_log;
 };

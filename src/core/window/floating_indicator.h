@@ -20,6 +20,11 @@ public:
     virtual QCoro::Task<bool> setHotkey(QString hotkey) = 0;
     // The workflow sends one level per call.
     virtual QCoro::Task<bool> updateVolume(QList<double> levels) = 0;
+    // The recording ended and its text is being made: a panel that is up
+    // says so, with the time since, until hidden. False when it is not up.
+    virtual QCoro::Task<bool> showTranscribing() = 0;
+    // A short message ("No speech detected"); the panel hides by itself after it.
+    virtual QCoro::Task<bool> showMessage(QString message) = 0;
     // Follows the last show or hide answer.
     virtual bool isVisible() const = 0;
     // Stops listening to the host; no click is reported afterwards.

@@ -9,7 +9,11 @@ Window {
 
     required property IndicatorPanelModel indicator
 
-    title: "Quillet recording"
+    readonly property bool recording: indicator.phase === IndicatorPanelModel.Recording
+    readonly property bool transcribing: indicator.phase === IndicatorPanelModel.Transcribing
+    readonly property bool showsMessage: indicator.phase === IndicatorPanelModel.Message
+
+    title: indicator.title
     width: 300
     height: 40
     // Never takes the focus away from the application being dictated into.
@@ -18,7 +22,6 @@ Window {
     color: "#202124"
 
     Row {
-        visible: panel.indicator.notice.length === 0
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12
@@ -26,15 +29,34 @@ Window {
 
         Rectangle {
             objectName: "recordingDot"
+            visible: !panel.showsMessage
             anchors.verticalCenter: parent.verticalCenter
             width: 10
             height: 10
             radius: 5
-            color: "#ea4335"
+            // Red while recording; amber, pulsing, while the text is made.
+            color: panel.recording ? "#ea4335" : "#fbbc04"
+            SequentialAnimation on opacity {
+                running: panel.transcribing
+                loops: Animation.Infinite
+                alwaysRunToEnd: true
+                NumberAnimation { from: 1; to: 0.3; duration: 600 }
+                NumberAnimation { from: 0.3; to: 1; duration: 600 }
+            }
+        }
+
+        Text {
+            objectName: "transcribingLabel"
+            visible: panel.transcribing
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Transcribing…"
+            color: "#e8eaed"
+            font.pixelSize: 13
         }
 
         Text {
             objectName: "elapsed"
+            visible: !panel.showsMessage
             anchors.verticalCenter: parent.verticalCenter
             width: 40
             text: panel.indicator.elapsedText
@@ -46,6 +68,7 @@ Window {
         Item {
             id: bars
             objectName: "levelBars"
+            visible: panel.recording
             anchors.verticalCenter: parent.verticalCenter
             width: panel.indicator.bars.length * 4
             height: 24
@@ -66,28 +89,27 @@ Window {
         }
 
         Text {
+            objectName: "message"
+            visible: panel.showsMessage
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: panel.indicator.messageText
+            // A notice asks the user to act: it stands out from a passing message.
+            color: panel.indicator.notice.length > 0 ? "#fdd663" : "#e8eaed"
+            font.pixelSize: 13
+            elide: Text.ElideRight
+        }
+
+        Text {
             objectName: "hotkey"
+            visible: panel.recording
             anchors.verticalCenter: parent.verticalCenter
             text: panel.indicator.hotkeyText.length > 0 ? panel.indicator.hotkeyText + " to stop" : ""
             color: "#bdc1c6"
             font.pixelSize: 12
             elide: Text.ElideRight
         }
-    }
-
-    // What the user must do about the last dictation, in place of the recording display.
-    Text {
-        objectName: "notice"
-        visible: panel.indicator.notice.length > 0
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        verticalAlignment: Text.AlignVCenter
-        horizontalAlignment: Text.AlignHCenter
-        text: panel.indicator.notice
-        color: "#fdd663"
-        font.pixelSize: 13
-        elide: Text.ElideRight
     }
 
     MouseArea {

@@ -50,6 +50,15 @@ QVariant FloatingIndicatorHost::_handle(const MethodCall &call)
         m_panel.addLevels(arguments.levels);
         return true;
     }
+    case Method::showTranscribing:
+        // Escape no longer cancels anything: the recording has ended.
+        m_escape.release();
+        return m_panel.showTranscribing();
+    case Method::showMessage: {
+        const QString message = MessageArgs::fromCall(call).text;
+        m_escape.release();
+        return m_panel.showMessage(message);
+    }
     }
     throw MissingPluginException(call.method, channel());
 }

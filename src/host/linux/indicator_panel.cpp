@@ -27,12 +27,11 @@ IndicatorPanel::IndicatorPanel(QObject *parent)
 {
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &IndicatorPanel::_updateElapsed);
-    m_noticeTimer.setSingleShot(true);
-    m_noticeTimer.setInterval(noticeMs);
-    connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
-        _setNotice(QString());
-        if (m_window)
-            m_window->hide();
+    m_messageTimeout.setSingleShot(true);
+    m_messageTimeout.setInterval(messageMs);
+    connect(&m_messageTimeout, &QTimer::timeout, this, [this] {
+        m_notice = false;
+        hide();
     });
 }
 
@@ -95,46 +94,96 @@ bool IndicatorPanel::_place()
     return true;
 }
 
+void IndicatorPanel::_setPhase(Phase phase, const QString &message)
+{
+    if (phase == m_phase && message == m_message)
+        return;
+    m_phase = phase;
+    m_message = message;
+    emit phaseChanged();
+}
+
+void IndicatorPanel::_restartClock()
+{
+    m_shownFor.start();
+    _updateElapsed();
+    m_clock.start();
+}
+
 bool IndicatorPanel::showTopCenter()
 {
-    if (X11Session::isWaylandPlatform())
-        return _place();
-    if (!_build())
-        return false;
-    const bool fresh = !m_window->isVisible() || !m_notice.isEmpty();
-    m_noticeTimer.stop();
-    _setNotice(QString());
-    if (fresh) {
+    const bool wasRecording = isVisible() && m_phase == Phase::Recording;
+    m_messageTimeout.stop();
+    m_notice = false; // the next dictation replaces it
+    if (!wasRecording) {
         m_bars = QList<qreal>(barCount, 0.0);
         emit barsChanged();
-        m_shownFor.start();
-        _updateElapsed();
-        m_clock.start();
+        _setPhase(Phase::Recording);
+        _restartClock();
     }
     return _place();
 }
 
-bool IndicatorPanel::showNotice(const QString &text)
+bool IndicatorPanel::showTranscribing()
 {
-    m_clock.stop();
-    _setNotice(text);
-    m_noticeTimer.start();
-    return _place();
+    if (!isVisible() || m_phase == Phase::Message)
+        return false;
+    if (m_phase != Phase::Transcribing) {
+        _setPhase(Phase::Transcribing);
+        _restartClock();
+    }
+    return true;
 }
 
-void IndicatorPanel::_setNotice(const QString &text)
+bool IndicatorPanel::showMessage(const QString &message)
 {
-    if (text == m_notice)
-        return;
-    m_notice = text;
-    emit noticeChanged();
+    return _showMessage(message, false);
+}
+
+bool IndicatorPanel::showNotice(const QString &text)
+{
+    return _showMessage(text, true);
+}
+
+bool IndicatorPanel::_showMessage(const QString &message, bool notice)
+{
+    m_clock.stop();
+    const bool wasNotice = m_notice;
+    m_notice = notice;
+    _setPhase(Phase::Message, message);
+    if (wasNotice != notice)
+        emit phaseChanged();
+    if (!_place()) {
+        m_notice = false;
+        return false;
+    }
+    m_messageTimeout.start(notice ? noticeMs : messageMs);
+    return true;
 }
 
 void IndicatorPanel::hide()
 {
     m_clock.stop();
-    if (m_window && m_notice.isEmpty())
+    // A notice tells what to do about a dictation that has ended: the end of
+    // that dictation does not take it away before the user has read it.
+    if (m_notice && m_messageTimeout.isActive())
+        return;
+    m_messageTimeout.stop();
+    if (m_window)
         m_window->hide();
+}
+
+QString IndicatorPanel::title() const
+{
+    switch (m_phase) {
+    case Phase::Recording:
+        return QStringLiteral("Quillet recording");
+    case Phase::Transcribing:
+        return QStringLiteral("Quillet transcribing");
+    case Phase::Message:
+        return QStringLiteral("Quillet: ") + m_message;
+    }
+    return {};
 }
 
 bool IndicatorPanel::isVisible() const

@@ -17,7 +17,8 @@ struct StatusWord {
 constexpr StatusWord statusWords[] = {
     {"idle", "Idle"},
     {"recording", "Recording"},
-    {"processing", "Processing"},
+    // From the stop until the text has landed.
+    {"processing", "Transcribing"},
     {"error", "Error"},
 };
 
@@ -49,6 +50,8 @@ TrayMenu::TrayMenu(MenuBarHost &menuBar, QObject *parent)
         [this] { return QSystemTrayIcon::isSystemTrayAvailable() && m_icon->isVisible(); });
     connect(&m_menuBar, &MenuBarHost::stateChanged, this, &TrayMenu::_refresh);
     m_icon->setContextMenu(m_menu.get());
+    // Disabled commands say why.
+    m_menu->setToolTipsVisible(true);
     // A left click opens the menu as well: the icon has nothing else to do.
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -139,8 +142,16 @@ void TrayMenu::_refresh()
 
     const bool recording = status == QLatin1String("recording");
     const bool busy = recording || status == QLatin1String("processing");
-    action(ChannelContract::wireName(Command::onStartRecording))->setEnabled(!busy);
+    // A dictation without a model could not be transcribed.
+    const bool modelLoaded = state.modelLoaded.value_or(false);
+    QAction *start = action(ChannelContract::wireName(Command::onStartRecording));
+    start->setEnabled(!busy && modelLoaded);
+    start->setToolTip(modelLoaded ? QString() : QStringLiteral("No model loaded"));
     action(ChannelContract::wireName(Command::onStopRecording))->setEnabled(recording);
+    // As the window's gear: no settings change under a running dictation.
+    QAction *settings = action(ChannelContract::wireName(Command::onOpenSettings));
+    settings->setEnabled(!busy);
+    settings->setToolTip(busy ? QStringLiteral("Settings disabled during recording") : QString());
 
     if (status != m_iconStatus || m_icon->icon().isNull()) {
         m_iconStatus = status;

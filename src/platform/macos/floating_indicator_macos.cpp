@@ -94,3 +94,21 @@ QCoro::Task<bool> FloatingIndicatorMacOS::updateVolume(QList<double> levels)
 {
     return _invoke(Method::updateVolume, FloatingIndicatorChannel::VolumeArgs{levels}.toVariant(), true);
 }
+
+QCoro::Task<bool> FloatingIndicatorMacOS::showTranscribing()
+{
+    QCoro::Task<bool> switching = _invoke(Method::showTranscribing, QVariant());
+    const bool shown = co_await switching;
+    m_visible = shown;
+    co_return shown;
+}
+
+QCoro::Task<bool> FloatingIndicatorMacOS::showMessage(QString message)
+{
+    const QVariant arguments = FloatingIndicatorChannel::MessageArgs{message}.toVariant();
+    QCoro::Task<bool> showing = _invoke(Method::showMessage, arguments);
+    const bool shown = co_await showing;
+    m_visible = false;
+    AppLogger::info(QStringLiteral("FloatingIndicator message shown: ") + message);
+    co_return shown;
+}

@@ -26,6 +26,9 @@ public:
     QCoro::Task<bool> setHotkey(QString hotkey) override;
     // A panel hidden meanwhile ("not visible") gives false without a log entry.
     QCoro::Task<bool> updateVolume(QList<double> levels) override;
+    QCoro::Task<bool> showTranscribing() override;
+    // The panel hides by itself afterwards: not visible from then on.
+    QCoro::Task<bool> showMessage(QString message) override;
     bool isVisible() const override { return m_visible; }
     void dispose() override;
 

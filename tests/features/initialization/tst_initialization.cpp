@@ -4,6 +4,7 @@
 
 #include "core/vad/vad_providers.h"
 #include "core/whisper/whisper_providers.h"
+#include "features/initialization/models/download_figures.h"
 #include "features/initialization/providers/initialization_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
@@ -146,6 +147,8 @@ private slots:
     void startUpRepairsCutOffRecordingsInTheMainWindowOnly_data();
     void startUpRepairsCutOffRecordingsInTheMainWindowOnly();
     void textForms();
+    void downloadFigures_data();
+    void downloadFigures();
 };
 
 void TestInitialization::presentModelIsVerifiedAndLoaded()
@@ -160,6 +163,7 @@ void TestInitialization::presentModelIsVerifiedAndLoaded()
     QCOMPARE(fixture.models->calls, QStringList({"quick check base", "full check base"}));
     QCOMPARE(fixture.whisper->calls, QStringList({"load /models/ggml-base.bin"}));
     QVERIFY(fixture.registry->read(sileroVadServiceProvider)->isInitialized());
+    QVERIFY(fixture.registry->read(modelLoadedProvider)); // dictations may start
 }
 
 void TestInitialization::missingModelIsDownloadedFirst()
@@ -211,6 +215,7 @@ void TestInitialization::failures()
     QCOMPARE(fixture.state().errorMessage, std::optional<QString>(message));
     QCOMPARE(fixture.state().step, std::optional<QString>(QStringLiteral("Error")));
     QVERIFY(!fixture.whisper->loaded);
+    QVERIFY(!fixture.registry->read(modelLoadedProvider));
 }
 
 void TestInitialization::retryStartsAgainFromIdle()
@@ -382,6 +387,42 @@ void TestInitialization::textForms()
                             "progress: 45.6%, step: Verifying model integrity)"));
     QCOMPARE(state.copyWith(std::nullopt).step, std::nullopt); // the step is always replaced
     QCOMPARE(state.copyWith(std::nullopt).downloadProgress, 0.456);
+}
+
+using Samples = QList<QPair<qint64, qint64>>;
+
+void TestInitialization::downloadFigures_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<Samples>("samples"); // elapsed ms, bytes
+    QTest::addColumn<QString>("text");
+    QTest::newRow("too early for a speed")
+        << qint64(147951465) << Samples{{0, 0}, {200, 1000000}} << "1.0 MB of 148 MB";
+    QTest::newRow("steady") << qint64(147951465) << Samples{{0, 0}, {1000, 24000000}, {2000, 48000000}}
+                            << "48 MB of 148 MB · 24 MB/s · 5 s left";
+    // Only the last seconds count: a stall shows at once.
+    QTest::newRow("stalled") << qint64(147951465)
+                             << Samples{{0, 0}, {1000, 48000000}, {5000, 48000000}, {6000, 48100000}}
+                             << "48 MB of 148 MB · 20 KB/s · 1 h 23 min left";
+    QTest::newRow("done") << qint64(8400000) << Samples{{0, 0}, {1000, 8400000}}
+                          << "8.4 MB of 8.4 MB · 8.4 MB/s";
+}
+
+void TestInitialization::downloadFigures()
+{
+    QFETCH(qint64, total);
+    QFETCH(Samples, samples);
+    QFETCH(QString, text);
+    DownloadFigures figures(total);
+    QString last;
+    for (const auto &[elapsed, bytes] : samples)
+        last = figures.update(bytes, std::chrono::milliseconds(elapsed));
+    QCOMPARE(last, text);
+    figures.restart(); // a new attempt: no speed from the old one
+    QCOMPARE(figures.update(0, std::chrono::milliseconds(0)),
+             QStringLiteral("0 B of %1").arg(DownloadFigures::formatBytes(total)));
+    QCOMPARE(DownloadFigures::retryText(4, 2, 3),
+             QStringLiteral("Connection failed, retrying in 4 s (attempt 2 of 3)"));
 }
 
 QTEST_GUILESS_MAIN(TestInitialization)

@@ -4,6 +4,7 @@
 // error screen, from which Retry downloads a good copy.
 
 #include "app/app_entry.h"
+#include "features/initialization/models/download_figures.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "support/model_catalog_file.h"
@@ -57,6 +58,7 @@ private slots:
     void downloadsVerifiesAndLoads();
     void corruptFileShowsTheErrorAndRetryRecovers();
     void longErrorScrollsAndRetryStaysInSight();
+    void downloadShowsItsFiguresAndTheRetryCountdown();
 
 private:
     void startApplication();
@@ -188,6 +190,11 @@ void TestInitializationScreens::longErrorScrollsAndRetryStaysInSight()
         QStringLiteral("Failed to initialize: Exception: Failed to download model after 3 attempts.")));
     QTest::qWait(100); // one frame for the layout
     window->grabWindow().save(artifactPath(QStringLiteral("initialization-error-long.png")));
+    // The hint names the size of this model, from the catalog.
+    const qint64 size = QFileInfo(m_repository.filePath(QStringLiteral("ggml-base.bin"))).size();
+    QCOMPARE(item(window, "downloadHint")->property("text").toString(),
+             QStringLiteral("Make sure you have an internet connection\nand sufficient storage space (%1)")
+                 .arg(DownloadFigures::formatBytes(size)));
 
     const QRectF visible(0, 0, window->width(), window->height());
     const QRectF retryArea = retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height()));
@@ -213,6 +220,50 @@ void TestInitializationScreens::longErrorScrollsAndRetryStaysInSight()
     m_server->script({}, {});
     QTest::mouseClick(window, Qt::LeftButton, {}, retryArea.center().toPoint());
     QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Ready"), 20000);
+}
+
+// The first attempt breaks off; the screen counts down to the second, which
+// comes slowly enough to read its figures.
+void TestInitializationScreens::downloadShowsItsFiguresAndTheRetryCountdown()
+{
+    QFile::remove(m_modelsFolder + QStringLiteral("/ggml-base.bin"));
+    using Mode = ModelRepositoryServer::Mode;
+    m_server->script({{Mode::cutConnection, 1 << 20, 0}}, {Mode::throttled, 192 * 1024, 100});
+    startApplication();
+    QQuickWindow *window = mainWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("DownloadingModel"), 10000);
+    QQuickItem *detail = item(window, "downloadDetail");
+    QVERIFY(detail);
+    const auto detailText = [detail] { return detail->property("text").toString(); };
+
+    QTRY_COMPARE_WITH_TIMEOUT(detailText(),
+                              QStringLiteral("Connection failed, retrying in 2 s (attempt 2 of 3)"), 15000);
+    QVERIFY(detail->isVisible());
+    QTest::qWait(100);
+    window->grabWindow().save(artifactPath(QStringLiteral("initialization-download-retrying.png")));
+    // Counted down, then the figures of the second attempt.
+    const QString size = DownloadFigures::formatBytes(
+        QFileInfo(m_repository.filePath(QStringLiteral("ggml-base.bin"))).size());
+    const QRegularExpression figures(QStringLiteral("^[0-9.]+ [KM]B of %1 · [0-9.]+ [KM]B/s · [0-9]+ s left$")
+                                         .arg(QRegularExpression::escape(size)));
+    QStringList seen;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (seen.isEmpty() || seen.last() != detailText())
+                seen.append(detailText());
+            return figures.match(detailText()).hasMatch();
+        }(),
+        20000);
+    QVERIFY2(seen.contains(QStringLiteral("Connection failed, retrying in 1 s (attempt 2 of 3)")),
+             qPrintable(seen.join(QStringLiteral(" | "))));
+    QVERIFY(detail->isVisible());
+    QTest::qWait(600); // a few more pieces: a steadier speed to look at
+    window->grabWindow().save(artifactPath(QStringLiteral("initialization-download-figures.png")));
+    QVERIFY2(figures.match(detailText()).hasMatch(), qPrintable(detailText()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), QStringLiteral("Ready"), 30000);
+    QCOMPARE(m_server->requests().size() >= 2, true);
+    m_server->script({}, {Mode::delayHeaders, 0, 400});
 }
 
 QTEST_MAIN(TestInitializationScreens)

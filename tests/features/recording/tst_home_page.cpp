@@ -3,12 +3,14 @@
 // microphone (levels, permission, info messages, the expanded flag).
 
 #include "core/audio/recorder_providers.h"
+#include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/controllers/home_page_view_model.h"
 #include "features/recording/models/home_page_rules.h"
 #include "features/recording/models/level_history.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
+#include "features/workflow/providers/voice_to_text_providers.h"
 #include "shared/providers/app_providers.h"
 #include "support/await_task.h"
 
@@ -81,7 +83,9 @@ private slots:
     void expandedLayoutNeedsTheHeight();
     void controlBar_data();
     void controlBar();
+    void startWaitsForAModel();
     void pageFollowsTheRecording();
+    void pageWaitsForTheModelAndTellsDictationNotes();
     void levelsReachThePaintersWithoutALayoutChange_data();
     void levelsReachThePaintersWithoutALayoutChange();
     void grantMicAsksThenQueriesThePermissionAgain();
@@ -210,6 +214,30 @@ void TestHomePage::controlBar()
     }
 }
 
+void TestHomePage::startWaitsForAModel()
+{
+    ControlBarInputs inputs{RecordingStatus::idle, false, std::optional<bool>(true), false};
+    inputs.modelLoaded = false;
+    ControlBar bar = HomePageRules::controlBar(inputs);
+    QCOMPARE(bar.primaryAction, PrimaryAction::start); // shown, for the hotkey it names
+    QVERIFY(!bar.startEnabled);
+    QCOMPARE(bar.startTooltip, QStringLiteral("No model loaded"));
+    QVERIFY(bar.settingsEnabled); // a model is chosen there
+
+    inputs.modelLoaded = true;
+    bar = HomePageRules::controlBar(inputs);
+    QVERIFY(bar.startEnabled);
+    QCOMPARE(bar.startTooltip, QString());
+
+    // Grant Mic and Stop never wait for the model.
+    inputs.modelLoaded = false;
+    inputs.microphoneGranted = false;
+    QVERIFY(HomePageRules::controlBar(inputs).startEnabled);
+    inputs.recording = RecordingStatus::recording;
+    QCOMPARE(HomePageRules::controlBar(inputs).primaryAction, PrimaryAction::stop);
+    QVERIFY(HomePageRules::controlBar(inputs).startEnabled);
+}
+
 struct PageFixture {
     QTemporaryDir folder;
     std::shared_ptr<ScriptedMicrophone> microphone = std::make_shared<ScriptedMicrophone>();
@@ -282,6 +310,31 @@ void TestHomePage::pageFollowsTheRecording()
 
     page.copyToClipboard(QStringLiteral("Hello from the page."));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello from the page."));
+}
+
+void TestHomePage::pageWaitsForTheModelAndTellsDictationNotes()
+{
+    PageFixture fixture;
+    fixture.microphone->permission = QStringLiteral("authorized");
+    HomePageViewModel page(*fixture.registry, noDictation());
+    QTRY_COMPARE(page.primaryAction(), HomePageViewModel::PrimaryAction::Start);
+    QVERIFY(!page.startEnabled()); // no start-up sequence has loaded one
+    QCOMPARE(page.startTooltip(), QStringLiteral("No model loaded"));
+    QSignalSpy controls(&page, &HomePageViewModel::controlsChanged);
+    fixture.registry->setState(modelLoadedProvider, true);
+    QVERIFY(controls.count() > 0);
+    QVERIFY(page.startEnabled());
+    QCOMPARE(page.startTooltip(), QString());
+
+    // Each note once, and the same note again for the next dictation.
+    QSignalSpy notices(&page, &HomePageViewModel::noticeShown);
+    const auto note = std::optional<QString>(QStringLiteral("No speech detected"));
+    fixture.registry->setState(dictationNoticeProvider, note);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().at(0).toString(), QStringLiteral("No speech detected"));
+    QTRY_COMPARE(fixture.registry->read(dictationNoticeProvider), std::optional<QString>());
+    fixture.registry->setState(dictationNoticeProvider, note);
+    QCOMPARE(notices.count(), 2);
 }
 
 void TestHomePage::levelsReachThePaintersWithoutALayoutChange_data()

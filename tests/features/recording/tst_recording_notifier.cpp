@@ -57,6 +57,8 @@ private slots:
 
     void recordsFramesIntoTheFile();
     void startTwiceIsANoOp();
+    void startFailureSaysWhy_data();
+    void startFailureSaysWhy();
     void illegalStepsChangeNothing();
     void tooShortStopDeletesTheFile();
     void permission_data();
@@ -180,6 +182,41 @@ void TestRecordingNotifier::illegalStepsChangeNothing()
     QCOMPARE(f.notifier->state(), recording);
 }
 
+void TestRecordingNotifier::startFailureSaysWhy_data()
+{
+    QTest::addColumn<bool>("folderBlocked"); // else the microphone refuses
+    QTest::addColumn<QString>("message");
+    QTest::newRow("recording folder")
+        << true << "Failed to start recording: could not create the recording folder ~/Quillet/Live";
+    QTest::newRow("microphone") << false << "Failed to start recording: Already recording";
+}
+
+void TestRecordingNotifier::startFailureSaysWhy()
+{
+    QFETCH(bool, folderBlocked);
+    QFETCH(QString, message);
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    auto microphone = std::make_shared<ScriptedMicrophone>();
+    SettingsState settings; // the default folder, under HOME
+    if (folderBlocked) {
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("Quillet"))));
+        QFile blocker(home.filePath(QStringLiteral("Quillet/Live")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        microphone->recording = true; // held by an earlier capture
+    }
+    auto notifier = std::make_shared<RecordingNotifier>(
+        microphone, std::make_shared<NoDetector>(), std::make_shared<WavFileWriterMacOS>(),
+        [settings]() -> QCoro::Task<SettingsState> { co_return settings; });
+    const QString error = errorOf(notifier->startRecording());
+    qputenv("HOME", previousHome);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(notifier->state().status, RecordingStatus::error);
+    QCOMPARE(notifier->state().errorMessage, std::optional<QString>(message));
+}
+
 void TestRecordingNotifier::tooShortStopDeletesTheFile()
 {
     Fixture f;
@@ -187,8 +224,10 @@ void TestRecordingNotifier::tooShortStopDeletesTheFile()
     f.microphone->deliver(tone(100));
     QVERIFY(errorOf(f.notifier->stopRecording()).contains(QStringLiteral("Audio too short")));
     QCOMPARE(f.notifier->state().status, RecordingStatus::error);
+    // What failed, and why.
     QCOMPARE(f.notifier->state().errorMessage,
-             std::optional<QString>(QStringLiteral("Failed to stop recording")));
+             std::optional<QString>(
+                 QStringLiteral("Failed to stop recording: Unexpected error stopping recording")));
     QTRY_COMPARE(f.files().size(), 0);
 }
 

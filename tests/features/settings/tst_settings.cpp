@@ -25,6 +25,16 @@ const QString defaultJson = QStringLiteral(
     R"("maxHallucinationRetries":3,"temperatureIncrement":0.2,"suppressNonSpeechTokens":true,)"
     R"("fitEncoderToAudio":true,)"
     R"("autoIncreaseVolume":true,"transcriptionsDirectory":"","autoSaveMode":"all",)"
+    R"("recordingAudioDirectory":"","appVersion":"0.1.0","addSpaceAfterDictation":true})");
+
+// A record stored before "addSpaceAfterDictation" existed, with a few choices in it.
+const QString recordBeforeTheSpace = QStringLiteral(
+    R"({"hotkey":"ctrl+option+space","selectedMicrophoneId":"usb-1","selectedMicrophoneName":"USB Mic",)"
+    R"("selectedModel":"small","selectedLanguage":"de","selectedDomain":"medical","customPrompt":"Hi",)"
+    R"("enableDomainCorrections":false,"autoDetectDomain":true,"showRecordingIndicator":true,)"
+    R"("autoStartOnLogin":false,"themeMode":"dark","voiceDetectionSensitivity":0.7,"baseTemperature":0.0,)"
+    R"("maxHallucinationRetries":2,"temperatureIncrement":0.2,"suppressNonSpeechTokens":true,)"
+    R"("autoIncreaseVolume":false,"transcriptionsDirectory":"","autoSaveMode":"longOnly",)"
     R"("recordingAudioDirectory":"","appVersion":"0.1.0"})");
 
 } // namespace
@@ -189,6 +199,26 @@ void TestSettings::load_data()
     QTest::newRow("wrong type") << R"({"hotkey":5})" << defaults;
     QTest::newRow("number as boolean") << R"({"autoIncreaseVolume":1})" << defaults;
     QTest::newRow("text as number") << R"({"baseTemperature":"0.3"})" << defaults;
+    QTest::newRow("stored before the space setting: kept, the space on")
+        << recordBeforeTheSpace << with([](SettingsState &s) {
+               s.hotkey = "ctrl+option+space";
+               s.selectedMicrophoneId = "usb-1";
+               s.selectedMicrophoneName = "USB Mic";
+               s.selectedModel = "small";
+               s.selectedLanguage = "de";
+               s.selectedDomain = "medical";
+               s.customPrompt = "Hi";
+               s.enableDomainCorrections = false;
+               s.autoDetectDomain = true;
+               s.autoStartOnLogin = false;
+               s.themeMode = "dark";
+               s.voiceDetectionSensitivity = 0.7;
+               s.maxHallucinationRetries = 2;
+               s.autoIncreaseVolume = false;
+               s.autoSaveMode = AutoSaveMode::longOnly;
+           });
+    QTest::newRow("space turned off") << R"({"addSpaceAfterDictation":false})"
+                                      << with([](SettingsState &s) { s.addSpaceAfterDictation = false; });
     QTest::newRow("not JSON") << "{hotkey: cmd+k" << defaults;
     QTest::newRow("JSON, not an object") << R"(["cmd+k"])" << defaults;
     QTest::newRow("empty text") << "" << defaults;
@@ -282,7 +312,8 @@ void TestSettings::textForms()
         text.startsWith(QStringLiteral("SettingsState(hotkey: option+space, selectedMicrophoneId: null, ")));
     QVERIFY(text.contains(QStringLiteral("voiceDetectionSensitivity: 0.5, baseTemperature: 0.0, ")));
     QVERIFY(text.endsWith(
-        QStringLiteral("autoSaveMode: AutoSaveMode.all, recordingAudioDirectory: , appVersion: 0.1.0)")));
+        QStringLiteral("autoSaveMode: AutoSaveMode.all, recordingAudioDirectory: , appVersion: 0.1.0, "
+                       "addSpaceAfterDictation: true)")));
     const SettingsValidation invalid{false, {"a", "b"}, {}};
     QCOMPARE(invalid.toString(),
              QStringLiteral("SettingsValidation(isValid: false, errors: [a, b], warnings: [])"));
@@ -335,6 +366,10 @@ void TestSettings::updates_data()
         << Update([](SettingsNotifier &n) { return n.updateVoiceDetectionSensitivity(1.7); })
         << with([](SettingsState &s) { s.voiceDetectionSensitivity = 1.0; })
         << "Voice detection sensitivity updated to: 1.7";
+    QTest::newRow("space after each dictation")
+        << Update([](SettingsNotifier &n) { return n.updateAddSpaceAfterDictation(false); })
+        << with([](SettingsState &s) { s.addSpaceAfterDictation = false; })
+        << "Space after each dictation: off";
     QTest::newRow("domain") << Update([](SettingsNotifier &n) { return n.updateDomain("legal"); })
                             << with([](SettingsState &s) { s.selectedDomain = "legal"; })
                             << "Domain updated to: legal";

@@ -11,6 +11,7 @@
 #include "platform/macos/wav_file_writer_macos.h"
 #include "shared/utils/async_delay.h"
 #include "support/await_task.h"
+#include "support/held_whisper.h"
 #include "support/log_capture.h"
 #include "support/scripted_microphone.h"
 #include "support/scripted_whisper.h"
@@ -75,12 +76,15 @@ public:
     bool permitted = true;
     bool fails = false;
     QStringList pasted;
+    std::function<void()> onPaste; // sees the world as the paste does
 
     QCoro::Task<bool> hasPermissions() override { co_return bool(permitted); }
     QCoro::Task<bool> pasteText(QString text) override
     {
         if (fails)
             throw TextOutputException(QStringLiteral("Failed to paste or copy text"));
+        if (onPaste)
+            onPaste();
         pasted.append(text);
         co_return true;
     }
@@ -114,6 +118,17 @@ public:
     QCoro::Task<bool> updateVolume(QList<double> values) override
     {
         levels += values;
+        co_return true;
+    }
+    QCoro::Task<bool> showTranscribing() override
+    {
+        calls.append(QStringLiteral("transcribing"));
+        co_return bool(visible);
+    }
+    QCoro::Task<bool> showMessage(QString message) override
+    {
+        calls.append(QStringLiteral("message ") + message);
+        visible = false; // hides by itself
         co_return true;
     }
     bool isVisible() const override { return visible; }
@@ -154,7 +169,7 @@ struct Fixture {
     QTemporaryDir folder;
     SettingsState settings;
     std::shared_ptr<ScriptedMicrophone> microphone = std::make_shared<ScriptedMicrophone>();
-    std::shared_ptr<ScriptedWhisper> whisper = std::make_shared<ScriptedWhisper>();
+    std::shared_ptr<HeldWhisper> whisper = std::make_shared<HeldWhisper>();
     std::shared_ptr<RecordingNotifier> recording;
     std::shared_ptr<TranscriptionNotifier> transcription;
     std::shared_ptr<FakeHotkeys> hotkeys = std::make_shared<FakeHotkeys>();
@@ -164,6 +179,9 @@ struct Fixture {
     // Where transcripts go: the fake above unless a test gives the real service.
     std::shared_ptr<TranscriptionFileService> fileService;
     bool mainWindowVisible = false;
+    bool modelLoaded = true;
+    bool addSpace = false;
+    QStringList refusals; // starts turned down, with their reason
     int mainWindowAnswerDelayMs = 0;
     int noSpeech = 0;
     QList<QPair<QString, std::optional<QString>>> savedCallbacks;
@@ -171,6 +189,7 @@ struct Fixture {
     QList<HotkeyStatus> statuses;
     QStringList fallbackNotices;
     QList<std::chrono::milliseconds> delivered; // stop-to-text times
+    QList<bool> delivering;                     // each change of "the text is on its way"
     std::shared_ptr<VoiceToTextController> controller;
 
     explicit Fixture(AutoSaveMode autoSave = AutoSaveMode::all, const QString &recordingFolder = {},
@@ -202,7 +221,9 @@ struct Fixture {
             [this](QString hotkey) -> QCoro::Task<> {
                 storedHotkeys.append(hotkey);
                 co_return;
-            }};
+            },
+            [this] { return modelLoaded; },
+            [this] { return addSpace; }};
         controller = std::make_shared<VoiceToTextController>(
             parts, autoSave,
             VoiceToTextController::Callbacks{
@@ -212,7 +233,9 @@ struct Fixture {
                 },
                 [this](const HotkeyStatus &status) { statuses.append(status); },
                 [this](const QString &hotkey) { fallbackNotices.append(hotkey); },
-                [this](std::chrono::milliseconds stopToText) { delivered.append(stopToText); }});
+                [this](std::chrono::milliseconds stopToText) { delivered.append(stopToText); },
+                [this](bool on) { delivering.append(on); },
+                [this](const QString &reason) { refusals.append(reason); }});
     }
     QStringList recordings() const
     {
@@ -239,9 +262,17 @@ private slots:
     void dictationByHotkey();
     void autoSaveModes_data();
     void autoSaveModes();
+    void spaceAfterEachDictation_data();
+    void spaceAfterEachDictation();
     void noSpeechLeavesNothingBehind();
     void noIndicatorOverTheMainWindow();
+    void indicatorReadsTranscribingUntilTheTextLands();
+    void nextDictationWhileTheTextIsOnItsWay();
+    void noSpeechIsToldWhereTheUserLooks_data();
+    void noSpeechIsToldWhereTheUserLooks();
     void quickSecondPressIsIgnored();
+    void noStartWithoutAModel_data();
+    void noStartWithoutAModel();
     void startWithoutRecordingKeepsTheHotkeyWorking();
     void textThatCannotBeOutputIsStillSaved();
     void recordingErrorEndsTheDictation();
@@ -322,6 +353,32 @@ void TestVoiceToTextController::autoSaveModes()
     QCOMPARE(f.files->saved.size(), saved ? 1 : 0);
 }
 
+void TestVoiceToTextController::spaceAfterEachDictation_data()
+{
+    QTest::addColumn<bool>("addSpace");
+    QTest::addColumn<QStringList>("pasted");
+    QTest::newRow("on") << true << QStringList{"First. ", "Second. "};
+    QTest::newRow("off") << false << QStringList{"First.", "Second."};
+}
+
+// The space goes to the paste only: the transcripts keep the text as it was.
+void TestVoiceToTextController::spaceAfterEachDictation()
+{
+    QFETCH(bool, addSpace);
+    QFETCH(QStringList, pasted);
+    Fixture f;
+    f.addSpace = addSpace;
+    f.whisper->answers = {{QStringLiteral("First."), 0.9}, {QStringLiteral("Second."), 0.9}};
+    awaitTask(f.controller->initialize());
+    f.dictate();
+    QTRY_COMPARE(f.output->pasted.size(), 1);
+    f.dictate();
+    QTRY_COMPARE(f.output->pasted, pasted);
+    QCOMPARE(f.files->saved.size(), 2);
+    QCOMPARE(f.files->saved.at(0).text, QStringLiteral("First."));
+    QCOMPARE(f.files->saved.at(1).text, QStringLiteral("Second."));
+}
+
 void TestVoiceToTextController::noSpeechLeavesNothingBehind()
 {
     Fixture f;
@@ -346,6 +403,134 @@ void TestVoiceToTextController::noIndicatorOverTheMainWindow()
     f.dictate();
     QTRY_COMPARE(f.output->pasted.size(), 1);
     QVERIFY(!f.indicator->calls.contains(QStringLiteral("show")));
+}
+
+// Between the stop and the paste the indicator stays up, reading
+// transcribing, and the workflow says the text is on its way; the paste
+// still sees it up, and only then does it go.
+void TestVoiceToTextController::indicatorReadsTranscribingUntilTheTextLands()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("Hello there"), 0.9}};
+    QList<bool> indicatorUpAtPaste;
+    f.output->onPaste = [&] { indicatorUpAtPaste.append(f.indicator->visible); };
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    f.whisper->held = true;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.whisper->inFlight, 1);
+    QCOMPARE(f.indicator->calls.mid(2), QStringList{"transcribing"});
+    QVERIFY(f.indicator->visible);
+    QCOMPARE(f.delivering, QList<bool>{true});
+
+    f.whisper->held = false;
+    QTRY_COMPARE(f.output->pasted, QStringList{"Hello there"});
+    QCOMPARE(indicatorUpAtPaste, QList<bool>{true});
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false}));
+    QCOMPARE(f.indicator->calls.mid(2), (QStringList{"transcribing", "hide"}));
+}
+
+// A press while the previous text is still being made starts the next
+// dictation; the previous one's end leaves that dictation's indicator up.
+void TestVoiceToTextController::nextDictationWhileTheTextIsOnItsWay()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("One"), 0.9}, {QStringLiteral("Two"), 0.9}};
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    f.whisper->held = true;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.whisper->inFlight, 1);
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::completed);
+
+    f.hotkeys->press(); // the next dictation
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    QVERIFY(f.controller->isDictationActive());
+    f.whisper->held = false;
+    QTRY_COMPARE(f.output->pasted, QStringList{"One"});
+    QTest::qWait(50);
+    QVERIFY(f.indicator->visible); // still the recording's
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hotkey option+space"));
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false})); // the second is still recording
+
+    f.microphone->deliver(testSpeech(16000));
+    f.whisper->held = true;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.whisper->inFlight, 1);
+    QCOMPARE(f.delivering, (QList<bool>{true, false, true}));
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("transcribing"));
+    f.whisper->held = false;
+    QTRY_COMPARE(f.output->pasted, (QStringList{"One", "Two"}));
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false, true, false}));
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
+    QVERIFY(!f.indicator->visible);
+}
+
+void TestVoiceToTextController::noSpeechIsToldWhereTheUserLooks_data()
+{
+    QTest::addColumn<bool>("mainWindowVisible");
+    QTest::addColumn<QStringList>("indicatorCalls");
+    QTest::newRow("in the indicator")
+        << false << QStringList{"show", "hotkey option+space", "transcribing", "message No speech detected"};
+    // No indicator over the window: the window is told (the no-speech callback).
+    QTest::newRow("in the window") << true << QStringList{"hide"};
+}
+
+void TestVoiceToTextController::noSpeechIsToldWhereTheUserLooks()
+{
+    QFETCH(bool, mainWindowVisible);
+    QFETCH(QStringList, indicatorCalls);
+    Fixture f;
+    f.mainWindowVisible = mainWindowVisible;
+    f.whisper->answers = {{QStringLiteral("[BLANK_AUDIO]"), 0.0}};
+    awaitTask(f.controller->initialize());
+    f.dictate();
+    QTRY_COMPARE(f.noSpeech, 1);
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false}));
+    QCOMPARE(f.indicator->calls, indicatorCalls);
+}
+
+void TestVoiceToTextController::noStartWithoutAModel_data()
+{
+    QTest::addColumn<bool>("byHotkey"); // else the window's or the tray's Start
+    QTest::addColumn<bool>("mainWindowVisible");
+    QTest::addColumn<QStringList>("indicatorCalls");
+    QTest::newRow("hotkey, window away") << true << false << QStringList{"message No model loaded"};
+    QTest::newRow("hotkey, over the window") << true << true << QStringList();
+    QTest::newRow("button") << false << false << QStringList{"message No model loaded"};
+}
+
+// A start that slips through without a model says so at once and records
+// nothing; once the model is there the next press dictates.
+void TestVoiceToTextController::noStartWithoutAModel()
+{
+    QFETCH(bool, byHotkey);
+    QFETCH(bool, mainWindowVisible);
+    QFETCH(QStringList, indicatorCalls);
+    Fixture f;
+    f.modelLoaded = false;
+    f.mainWindowVisible = mainWindowVisible;
+    awaitTask(f.controller->initialize());
+    if (byHotkey)
+        f.hotkeys->press();
+    else
+        awaitTask(f.controller->startRecording());
+    QTRY_COMPARE(f.refusals, QStringList{"No model loaded"});
+    QCOMPARE(f.indicator->calls, indicatorCalls);
+    QTest::qWait(50);
+    QCOMPARE(f.recording->state().status, RecordingStatus::idle);
+    QVERIFY(!f.microphone->recording);
+    QVERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.recordings(), QStringList());
+
+    f.modelLoaded = true;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    QCOMPARE(f.refusals.size(), 1);
 }
 
 void TestVoiceToTextController::quickSecondPressIsIgnored()

@@ -111,6 +111,7 @@ private slots:
     void trayActionsReachTheirHandlers_data();
     void trayActionsReachTheirHandlers();
     void indicatorShowsWithoutTakingTheFocus();
+    void indicatorReadsTranscribingThenAMessage();
 
 private:
     std::unique_ptr<LinuxHost> m_host;
@@ -142,14 +143,15 @@ void TestIndicatorTray::trayLinesFollowTheApplication_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("canStart");
     QTest::addColumn<bool>("canStop");
+    QTest::addColumn<bool>("canOpenSettings"); // as the window's gear
     QTest::newRow("idle") << "idle"
-                          << "Status: Idle" << true << false;
+                          << "Status: Idle" << true << false << true;
     QTest::newRow("recording") << "recording"
-                               << "Status: Recording" << false << true;
+                               << "Status: Recording" << false << true << false;
     QTest::newRow("processing") << "processing"
-                                << "Status: Processing" << false << false;
+                                << "Status: Transcribing" << false << false << false;
     QTest::newRow("error") << "error"
-                           << "Status: Error" << true << false;
+                           << "Status: Error" << true << false << true;
 }
 
 void TestIndicatorTray::trayLinesFollowTheApplication()
@@ -158,7 +160,9 @@ void TestIndicatorTray::trayLinesFollowTheApplication()
     QFETCH(QString, line);
     QFETCH(bool, canStart);
     QFETCH(bool, canStop);
+    QFETCH(bool, canOpenSettings);
     TrayMenu &tray = *m_host->tray();
+    awaitTask(m_menuBar->updateModelLoaded(true, QStringLiteral("base")));
     const QImage before = tray.icon().icon().pixmap(22).toImage();
 
     awaitTask(m_menuBar->updateStatus(status));
@@ -167,6 +171,15 @@ void TestIndicatorTray::trayLinesFollowTheApplication()
     QVERIFY(!tray.statusLine()->isEnabled()); // a line to read, not a command
     QCOMPARE(tray.action(QStringLiteral("onStartRecording"))->isEnabled(), canStart);
     QCOMPARE(tray.action(QStringLiteral("onStopRecording"))->isEnabled(), canStop);
+    QAction *settings = tray.action(QStringLiteral("onOpenSettings"));
+    QCOMPARE(settings->isEnabled(), canOpenSettings);
+    QCOMPARE(settings->toolTip(),
+             canOpenSettings ? settings->text() : QStringLiteral("Settings disabled during recording"));
+    // Disabled, the command does nothing.
+    m_called.clear();
+    settings->trigger();
+    QTest::qWait(50);
+    QCOMPARE(m_called, canOpenSettings ? QStringList{"onOpenSettings"} : QStringList());
     QVERIFY(tray.icon().toolTip().endsWith(line.mid(8)));
     // Each status has its own icon colour.
     if (status != QLatin1String("idle"))
@@ -178,8 +191,16 @@ void TestIndicatorTray::modelAndHotkeyLines()
     TrayMenu &tray = *m_host->tray();
     awaitTask(m_menuBar->updateModelLoaded(true, QStringLiteral("base")));
     QCOMPARE(tray.modelLine()->text(), QStringLiteral("Model: base"));
+    QVERIFY(tray.action(QStringLiteral("onStartRecording"))->isEnabled());
     awaitTask(m_menuBar->updateModelLoaded(false, std::nullopt));
     QCOMPARE(tray.modelLine()->text(), QStringLiteral("Model: not loaded"));
+    // No dictation that could not be transcribed: Start waits and says why.
+    QAction *start = tray.action(QStringLiteral("onStartRecording"));
+    QVERIFY(!start->isEnabled());
+    QCOMPARE(start->toolTip(), QStringLiteral("No model loaded"));
+    QVERIFY(tray.menu().toolTipsVisible());
+    awaitTask(m_menuBar->updateModelLoaded(true, QStringLiteral("base")));
+    QVERIFY(start->isEnabled());
 
     awaitTask(m_menuBar->updateHotkey(QStringLiteral("option+space")));
     QCOMPARE(tray.hotkeyLine()->text(), QStringLiteral("Hotkey: Alt+Space"));
@@ -217,7 +238,7 @@ void TestIndicatorTray::trayActionsReachTheirHandlers_data()
     QTest::newRow("file") << "onTranscribeFile"
                           << "idle";
     QTest::newRow("settings") << "onOpenSettings"
-                              << "recording";
+                              << "idle";
     QTest::newRow("updates") << "onCheckForUpdates"
                              << "idle";
     QTest::newRow("about") << "onOpenAbout"
@@ -230,6 +251,7 @@ void TestIndicatorTray::trayActionsReachTheirHandlers()
 {
     QFETCH(QString, method);
     QFETCH(QString, status);
+    awaitTask(m_menuBar->updateModelLoaded(true, QStringLiteral("base")));
     awaitTask(m_menuBar->updateStatus(status));
     m_called.clear();
     QAction *action = m_host->tray()->action(method);
@@ -353,6 +375,56 @@ void TestIndicatorTray::indicatorShowsWithoutTakingTheFocus()
     QTRY_COMPARE(clicks.count(), 2);
     QTRY_COMPARE(QGuiApplication::focusWindow(), &main);
     QTRY_COMPARE(activeWindow(), std::uint32_t(main.winId()));
+    QCOMPARE(awaitTask(indicator.hide()), true);
+}
+
+// After the stop: the panel stays, reads transcribing with the time since
+// the stop, and lets Escape go; a message then shows alone and the panel
+// hides by itself.
+void TestIndicatorTray::indicatorReadsTranscribingThenAMessage()
+{
+    FloatingIndicatorMacOS indicator(ChannelMessenger::instance());
+    QCOMPARE(awaitTask(indicator.showTranscribing()), false); // nothing up to switch
+    QCOMPARE(awaitTask(indicator.setHotkey(QStringLiteral("ctrl+option+space"))), true);
+    QCOMPARE(awaitTask(indicator.showTopCenter()), true);
+    QQuickWindow *panel = m_host->indicator().panel().window();
+    QVERIFY(panel);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QCOMPARE(panel->title(), QStringLiteral("Quillet recording"));
+    auto item = [panel](const char *name) { return panel->findChild<QQuickItem *>(QLatin1String(name)); };
+    QVERIFY(item("levelBars")->isVisible());
+    QVERIFY(!item("transcribingLabel")->isVisible());
+    QTest::qWait(1100); // the recording's clock moves on
+
+    QCOMPARE(awaitTask(indicator.showTranscribing()), true);
+    QVERIFY(indicator.isVisible());
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->title(), QStringLiteral("Quillet transcribing"));
+    QVERIFY(item("transcribingLabel")->isVisible());
+    QVERIFY(!item("levelBars")->isVisible());
+    QVERIFY(!item("hotkey")->isVisible()); // the hotkey no longer stops anything
+    QCOMPARE(item("elapsed")->property("text").toString(), QStringLiteral("0:00")); // since the stop
+    QTRY_COMPARE_WITH_TIMEOUT(item("elapsed")->property("text").toString(), QStringLiteral("0:01"), 3000);
+    QVERIFY(!m_host->indicator().escapeKey().isGrabbed());
+    QTest::qWait(100);
+    QVERIFY(panel->grabWindow().save(artifact(QStringLiteral("indicator_transcribing.png"))));
+
+    QCOMPARE(awaitTask(indicator.showMessage(QStringLiteral("No speech detected"))), true);
+    QVERIFY(!indicator.isVisible()); // it goes by itself
+    QCOMPARE(panel->title(), QStringLiteral("Quillet: No speech detected"));
+    QVERIFY(item("message")->isVisible());
+    QCOMPARE(item("message")->property("text").toString(), QStringLiteral("No speech detected"));
+    QVERIFY(!item("transcribingLabel")->isVisible());
+    QVERIFY(!item("elapsed")->isVisible());
+    QTest::qWait(100);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->grabWindow().save(artifact(QStringLiteral("indicator_no_speech.png"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), IndicatorPanel::messageMs + 2000);
+
+    // The next dictation starts from a recording panel again.
+    QCOMPARE(awaitTask(indicator.showTopCenter()), true);
+    QCOMPARE(panel->title(), QStringLiteral("Quillet recording"));
+    QVERIFY(item("levelBars")->isVisible());
     QCOMPARE(awaitTask(indicator.hide()), true);
 }
 

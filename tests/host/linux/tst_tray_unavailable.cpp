@@ -39,7 +39,7 @@ void TestTrayUnavailable::applicationRunsWithoutATray()
     awaitTask(menuBar.updateHotkey(QStringLiteral("ctrl+shift+d")));
     awaitTask(menuBar.updateModelLoaded(true, QStringLiteral("small")));
     QCOMPARE(host.menuBar().state().status, QStringLiteral("processing"));
-    QCOMPARE(host.tray()->statusLine()->text(), QStringLiteral("Status: Processing"));
+    QCOMPARE(host.tray()->statusLine()->text(), QStringLiteral("Status: Transcribing"));
     QCOMPARE(host.tray()->modelLine()->text(), QStringLiteral("Model: small"));
     QVERIFY(!log.contains(QStringLiteral("Menu bar: updateStatus failed")));
 

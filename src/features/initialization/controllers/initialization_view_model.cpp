@@ -1,6 +1,9 @@
 #include "initialization_view_model.h"
 
+#include "core/whisper/whisper_providers.h"
+#include "features/initialization/models/download_figures.h"
 #include "features/initialization/providers/initialization_providers.h"
+#include "shared/utils/app_logger.h"
 
 InitializationViewModel::InitializationViewModel(Registry &registry, QObject *parent)
     : QObject(parent)
@@ -18,7 +21,22 @@ void InitializationViewModel::start()
 void InitializationViewModel::show(const InitializationState &state)
 {
     m_state = state;
+    if (state.status == InitializationStatus::error)
+        m_downloadHint = _downloadHint();
     emit changed();
+}
+
+QString InitializationViewModel::_downloadHint() const
+{
+    QString hint = QStringLiteral("Make sure you have an internet connection\nand sufficient storage space");
+    try {
+        const QString model = m_registry.read(initializationNotifierProvider.notifier)->modelId();
+        if (const std::optional<ModelInfo> info = m_registry.read(modelManagerProvider)->modelInfo(model))
+            hint += QStringLiteral(" (%1)").arg(DownloadFigures::formatBytes(info->sizeBytes));
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("No model size for the download hint"), error);
+    }
+    return hint;
 }
 
 InitializationViewModel::Status InitializationViewModel::status() const

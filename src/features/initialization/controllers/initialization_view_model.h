@@ -16,6 +16,11 @@ class InitializationViewModel : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(Screen screen READ screen NOTIFY changed)
+    // While downloading: "48 MB of 148 MB · 2.1 MB/s · 50 s left", or the
+    // countdown to the next attempt.
+    Q_PROPERTY(QString downloadDetail READ downloadDetail NOTIFY changed)
+    // What a download needs, with the model's size from the catalog.
+    Q_PROPERTY(QString downloadHint READ downloadHint NOTIFY changed)
 
 public:
     // InitializationStatus, as QML compares it.
@@ -36,6 +41,8 @@ public:
     double progress() const { return m_state.downloadProgress; }
     QString errorMessage() const { return m_state.errorMessage.value_or(QStringLiteral("Unknown error")); }
     Screen screen() const;
+    QString downloadDetail() const { return m_state.downloadDetail.value_or(QString()); }
+    QString downloadHint() const { return m_downloadHint; }
 
     Q_INVOKABLE void retry();
 
@@ -47,7 +54,10 @@ protected:
     void show(const InitializationState &state);
 
 private:
+    QString _downloadHint() const;
+
     Registry &m_registry;
     InitializationState m_state;
+    QString m_downloadHint;
     ListenerHandle m_subscription;
 };

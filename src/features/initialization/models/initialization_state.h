@@ -23,6 +23,8 @@ struct InitializationState {
     std::optional<QString> errorMessage;
     double downloadProgress = 0.0; // of the current phase, 0 to 1
     std::optional<QString> step;   // a line describing the current step
+    // While downloading: its figures, or the wait before the next attempt.
+    std::optional<QString> downloadDetail;
 
     bool operator==(const InitializationState &) const = default;
 

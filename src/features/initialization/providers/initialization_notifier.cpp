@@ -1,8 +1,27 @@
 #include "initialization_notifier.h"
 
+#include "features/initialization/models/download_figures.h"
 #include "shared/utils/app_logger.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// Ends the retry countdown and forgets the listener when a download ends.
+struct RetryListenerScope {
+    std::shared_ptr<ModelManager> models;
+    std::shared_ptr<QTimer> countdown;
+
+    ~RetryListenerScope()
+    {
+        countdown->stop();
+        models->setRetryListener({});
+    }
+};
+
+} // namespace
 
 using Status = InitializationStatus;
 
@@ -20,6 +39,8 @@ InitializationNotifier::InitializationNotifier(QString modelId, std::shared_ptr<
 
 void InitializationNotifier::_publish(InitializationState next)
 {
+    if (next.status != Status::downloadingModel)
+        next.downloadDetail.reset();
     if (mounted())
         setState(std::move(next));
 }
@@ -90,9 +111,41 @@ QCoro::Task<> InitializationNotifier::initialize()
             _publish(state().copyWith(QStringLiteral("Downloading model (%1)...").arg(model),
                                       Status::downloadingModel, {}, 0.0));
             AppLogger::info(QStringLiteral("Downloading model: ") + model);
-            const auto onProgress = [this, self, model](double progress) {
-                _publish(state().copyWith(QStringLiteral("Downloading model: ") + model, {}, {}, progress));
+            const std::optional<ModelInfo> info = m_models->modelInfo(model);
+            const auto figures = std::make_shared<DownloadFigures>(info ? info->sizeBytes : 0);
+            const auto clock = std::make_shared<QElapsedTimer>();
+            const auto countdown = std::make_shared<QTimer>();
+            clock->start();
+            const auto onProgress = [this, self, model, figures, clock, countdown, info](double progress) {
+                countdown->stop();
+                InitializationState next =
+                    state().copyWith(QStringLiteral("Downloading model: ") + model, {}, {}, progress);
+                if (info && info->sizeBytes > 0)
+                    next.downloadDetail = figures->update(qint64(progress * double(info->sizeBytes)),
+                                                          std::chrono::milliseconds(clock->elapsed()));
+                _publish(next);
             };
+            // Between attempts the screen counts down to the next one.
+            m_models->setRetryListener([this, self, figures, clock,
+                                        countdown](int nextAttempt, std::chrono::milliseconds pause) {
+                figures->restart();
+                clock->restart();
+                const auto deadline = std::make_shared<QElapsedTimer>();
+                deadline->start();
+                const auto show = [this, nextAttempt, pause, deadline] {
+                    const qint64 left = (pause.count() - deadline->elapsed() + 999) / 1000;
+                    InitializationState next = state();
+                    next.downloadDetail = DownloadFigures::retryText(std::max<qint64>(1, left), nextAttempt,
+                                                                     ModelManager::downloadAttempts);
+                    _publish(next);
+                };
+                show();
+                countdown->disconnect();
+                QObject::connect(countdown.get(), &QTimer::timeout, countdown.get(), show);
+                countdown->start(1000);
+            });
+            // The listener goes with this download, however it ends.
+            const RetryListenerScope scope{m_models, countdown};
             QCoro::Task<QString> download = m_models->downloadModel(model, onProgress);
             path = co_await download;
             if (!mounted())

@@ -34,6 +34,8 @@ QCoro::Task<> cleanUpRecordings(std::shared_ptr<RecordingsListingService> record
 
 } // namespace
 
+const StateProvider<bool> modelLoadedProvider{"modelLoadedProvider", [](Ref &) { return false; }};
+
 const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
     "initializationNotifierProvider", [](Ref &ref) {
         auto models = ref.watch(modelManagerProvider);
@@ -57,6 +59,16 @@ const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
         }
         auto notifier =
             std::make_shared<InitializationNotifier>(model, models, whisper, voiceDetection, cleanUpOrphans);
+        // Idle says nothing: a notifier rebuilt over a loaded model never starts.
+        const int listener =
+            notifier->addListener([registry = &ref.registry()](const InitializationState &state) {
+                if (state.status != InitializationStatus::idle)
+                    registry->setState(modelLoadedProvider, state.status == InitializationStatus::ready);
+            });
+        ref.onDispose([weak = std::weak_ptr<InitializationNotifier>(notifier), listener] {
+            if (auto gone = weak.lock())
+                gone->removeListener(listener);
+        });
         if (whisper && !whisper->isModelLoaded()) {
             // After the current task: the stored settings may still replace
             // this notifier with one for another model.

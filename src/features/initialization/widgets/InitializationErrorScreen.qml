@@ -80,7 +80,8 @@ Item {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: "Make sure you have an internet connection\nand sufficient storage space (~77MB)"
+                    objectName: "downloadHint"
+                    text: screen.initialization ? screen.initialization.downloadHint : ""
                     wrapMode: Text.Wrap
                     font.pointSize: 9
                     opacity: 0.7

@@ -38,5 +38,17 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font.pointSize: 12
         }
+        Label {
+            objectName: "downloadDetail"
+            Layout.fillWidth: true
+            visible: text.length > 0 && screen.initialization !== null
+                     && screen.initialization.status === InitializationViewModel.DownloadingModel
+            text: screen.initialization ? screen.initialization.downloadDetail : ""
+            horizontalAlignment: Text.AlignHCenter
+            font.pointSize: 10
+            opacity: 0.7
+            // One line, wider than the bar if it must: the window has room.
+            wrapMode: Text.NoWrap
+        }
     }
 }

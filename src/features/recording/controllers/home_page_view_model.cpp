@@ -1,6 +1,7 @@
 #include "home_page_view_model.h"
 
 #include "core/audio/recorder_providers.h"
+#include "features/initialization/providers/initialization_providers.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
@@ -138,6 +139,25 @@ HomePageViewModel::HomePageViewModel(Registry &registry, RecordingActions action
         [this](const std::optional<std::optional<QString>> &, const std::optional<QString> &notice) {
             m_hotkeyNotice = notice.value_or(QString());
             emit controlsChanged();
+        },
+        true);
+    m_modelSubscription = registry.listen<bool>(
+        modelLoadedProvider,
+        [this](const std::optional<bool> &, bool loaded) {
+            m_modelLoaded = loaded;
+            emit controlsChanged();
+        },
+        true);
+    m_dictationNoticeSubscription = registry.listen<std::optional<QString>>(
+        dictationNoticeProvider,
+        [this](const std::optional<std::optional<QString>> &, const std::optional<QString> &notice) {
+            if (!notice)
+                return;
+            emit noticeShown(*notice, noticeMs);
+            // Told once; the same note for the next dictation is news again.
+            QMetaObject::invokeMethod(
+                this, [this] { m_registry.setState(dictationNoticeProvider, std::optional<QString>()); },
+                Qt::QueuedConnection);
         },
         true);
     m_expandedSubscription = registry.listen<bool>(
@@ -282,8 +302,8 @@ bool HomePageViewModel::expandedLayout() const
 
 ControlBar HomePageViewModel::_controlBar() const
 {
-    return controlBar(
-        {m_recording.status, m_uploadBusy, m_microphoneGranted, m_expanded, m_microphoneMissing});
+    return controlBar({m_recording.status, m_uploadBusy, m_microphoneGranted, m_expanded, m_microphoneMissing,
+                       m_modelLoaded});
 }
 
 HomePageViewModel::PrimaryAction HomePageViewModel::primaryAction() const

@@ -50,6 +50,9 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(QString hotkeyProblem READ hotkeyProblem NOTIFY controlsChanged)
     // Which hotkey replaced the refused default, to tell once.
     Q_PROPERTY(QString hotkeyNotice READ hotkeyNotice NOTIFY controlsChanged)
+    // Start waits for a model; the tooltip says why it is disabled.
+    Q_PROPERTY(bool startEnabled READ startEnabled NOTIFY controlsChanged)
+    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY controlsChanged)
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY controlsChanged)
     Q_PROPERTY(QString settingsTooltip READ settingsTooltip NOTIFY controlsChanged)
     Q_PROPERTY(QString expandTooltip READ expandTooltip NOTIFY controlsChanged)
@@ -61,6 +64,9 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(UploadViewModel *upload READ upload CONSTANT)
 
 public:
+    // How long a dictation's note stays.
+    static constexpr int noticeMs = 4000;
+
     // The published statuses and the rules' answers, as QML compares them.
     enum class RecordingStatus { Idle, Recording, Processing, Completed, Error };
     Q_ENUM(RecordingStatus)
@@ -105,6 +111,8 @@ public:
     QString hotkeyProblem() const { return m_hotkeyProblem; }
     QString hotkeyNotice() const { return m_hotkeyNotice; }
     Q_INVOKABLE void dismissHotkeyNotice();
+    bool startEnabled() const { return _controlBar().startEnabled; }
+    QString startTooltip() const { return _controlBar().startTooltip; }
     bool settingsEnabled() const { return _controlBar().settingsEnabled; }
     QString settingsTooltip() const { return _controlBar().settingsTooltip; }
     QString expandTooltip() const { return _controlBar().expandTooltip; }
@@ -141,6 +149,8 @@ signals:
     void controlsChanged();
     // The recording state has a new message for the user ("Permission granted").
     void infoMessageShown(const QString &message);
+    // A short note for a few seconds ("No speech detected").
+    void noticeShown(const QString &message, int milliseconds);
 
 private:
     void _onRecording(const std::optional<RecordingState> &previous, const RecordingState &state);
@@ -157,6 +167,7 @@ private:
     LevelHistory m_history;
     std::optional<bool> m_microphoneGranted;
     bool m_microphoneMissing = false;
+    bool m_modelLoaded = false;
     QString m_hotkey;
     QString m_hotkeyProblem;
     QString m_hotkeyNotice;
@@ -170,5 +181,7 @@ private:
     ListenerHandle m_permissionSubscription;
     ListenerHandle m_hotkeySubscription;
     ListenerHandle m_hotkeyNoticeSubscription;
+    ListenerHandle m_dictationNoticeSubscription;
+    ListenerHandle m_modelSubscription;
     ListenerHandle m_expandedSubscription;
 };

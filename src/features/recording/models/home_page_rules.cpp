@@ -99,6 +99,10 @@ ControlBar controlBar(const ControlBarInputs &inputs)
                                 : PrimaryAction::grantMicrophone;
     else if (inputs.recording == RecordingStatus::recording)
         bar.primaryAction = PrimaryAction::stop;
+    if (bar.primaryAction == PrimaryAction::start && !inputs.modelLoaded) {
+        bar.startEnabled = false;
+        bar.startTooltip = QStringLiteral("No model loaded");
+    }
     bar.settingsEnabled = startable;
     bar.settingsTooltip =
         startable ? QStringLiteral("Settings") : QStringLiteral("Settings disabled during recording");

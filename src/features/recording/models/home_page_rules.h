@@ -48,11 +48,16 @@ struct ControlBarInputs {
     bool expanded = false;
     // There is no microphone at all: nothing to grant, Start says so.
     bool microphoneMissing = false;
+    // Without a model a dictation could not be transcribed.
+    bool modelLoaded = true;
 };
 
 struct ControlBar {
     bool showsUploadProgress = false;
     PrimaryAction primaryAction = PrimaryAction::none;
+    // Start can be pressed; when not, the tooltip says why.
+    bool startEnabled = true;
+    QString startTooltip;
     bool settingsEnabled = false;
     QString settingsTooltip;
     QString expandTooltip;

@@ -1,6 +1,7 @@
 #include "recording_notifier.h"
 
 #include "shared/utils/app_logger.h"
+#include "shared/utils/error_for_user.h"
 #include "shared/utils/private_files.h"
 
 #include <QDir>
@@ -172,7 +173,8 @@ QCoro::Task<> RecordingNotifier::startRecording()
             directory = qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Live");
         const bool existed = QDir(directory).exists();
         if (!PrivateFiles::makeFolder(directory))
-            throw AppException(QStringLiteral("Could not create the recording folder ") + directory);
+            throw AppException(QStringLiteral("could not create the recording folder ") +
+                               ErrorForUser::homeRelative(directory));
         if (!existed)
             AppLogger::info(QStringLiteral("Created recording directory: ") + directory);
         QCoro::Task<QString> creating = m_writer->createFile(directory);
@@ -215,7 +217,7 @@ QString RecordingNotifier::_startFailureMessage(std::exception_ptr failure)
             return error.message();
     } catch (...) {
     }
-    return QStringLiteral("Failed to start recording");
+    return ErrorForUser::withReason(QStringLiteral("Failed to start recording"), failure);
 }
 
 QCoro::Task<QString> RecordingNotifier::stopRecording()
@@ -268,7 +270,8 @@ QCoro::Task<QString> RecordingNotifier::stopRecording()
     }
     if (!failure)
         co_return path;
-    _handleError(QStringLiteral("Failed to stop recording"), describeError(failure));
+    _handleError(ErrorForUser::withReason(QStringLiteral("Failed to stop recording"), failure),
+                 describeError(failure));
     std::rethrow_exception(failure);
 }
 

@@ -20,58 +20,74 @@ RowLayout {
         upload: bar.page.upload
         theme: bar.theme
     }
-    Button {
-        id: primary
-        objectName: "primaryButton"
-        readonly property int kind: bar.page.primaryAction
-        visible: kind !== HomePageViewModel.PrimaryAction.None
-        text: kind === HomePageViewModel.PrimaryAction.GrantMicrophone ? "Grant Mic"
-            : kind === HomePageViewModel.PrimaryAction.Stop ? "Stop" : "Start"
-        readonly property string hotkeyText: kind === HomePageViewModel.PrimaryAction.GrantMicrophone ? "" : bar.page.hotkey
-        topInset: 0
-        bottomInset: 0
-        implicitHeight: 34
-        leftPadding: 14
-        rightPadding: 16
-        background: Rectangle {
-            radius: height / 2
-            color: primary.down ? Qt.lighter(bar.buttonColor, 1.4)
-                                : primary.hovered ? Qt.lighter(bar.buttonColor, 1.2) : bar.buttonColor
-            Behavior on color { ColorAnimation { duration: 100 } }
-        }
-        contentItem: Row {
-            spacing: 8
-            MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                size: 16
-                color: "white"
-                name: primary.kind === HomePageViewModel.PrimaryAction.Stop ? "stop" : "mic"
+    // Hover lives on a wrapper, as for Settings: a disabled Start says why.
+    Item {
+        objectName: "primaryButtonArea"
+        readonly property string tooltip: bar.page.startTooltip
+        readonly property alias tooltipShown: startHover.hovered
+        visible: primary.kind !== HomePageViewModel.PrimaryAction.None
+        implicitWidth: primary.implicitWidth
+        implicitHeight: primary.implicitHeight
+        HoverHandler { id: startHover }
+        ToolTip.text: tooltip
+        ToolTip.visible: startHover.hovered && tooltip.length > 0
+        ToolTip.delay: 500
+        Button {
+            id: primary
+            objectName: "primaryButton"
+            readonly property int kind: bar.page.primaryAction
+            anchors.fill: parent
+            // Start waits for a model; Grant Mic and Stop always work.
+            enabled: kind !== HomePageViewModel.PrimaryAction.Start || bar.page.startEnabled
+            opacity: enabled ? 1.0 : 0.5
+            text: kind === HomePageViewModel.PrimaryAction.GrantMicrophone ? "Grant Mic"
+                : kind === HomePageViewModel.PrimaryAction.Stop ? "Stop" : "Start"
+            readonly property string hotkeyText: kind === HomePageViewModel.PrimaryAction.GrantMicrophone ? "" : bar.page.hotkey
+            topInset: 0
+            bottomInset: 0
+            implicitHeight: 34
+            leftPadding: 14
+            rightPadding: 16
+            background: Rectangle {
+                radius: height / 2
+                color: primary.down ? Qt.lighter(bar.buttonColor, 1.4)
+                                    : primary.hovered ? Qt.lighter(bar.buttonColor, 1.2) : bar.buttonColor
+                Behavior on color { ColorAnimation { duration: 100 } }
             }
-            Label {
-                objectName: "primaryButtonLabel"
-                anchors.verticalCenter: parent.verticalCenter
-                text: primary.text
-                color: "white"
-                font.bold: true
-                font.capitalization: Font.MixedCase
+            contentItem: Row {
+                spacing: 8
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 16
+                    color: "white"
+                    name: primary.kind === HomePageViewModel.PrimaryAction.Stop ? "stop" : "mic"
+                }
+                Label {
+                    objectName: "primaryButtonLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: primary.text
+                    color: "white"
+                    font.bold: true
+                    font.capitalization: Font.MixedCase
+                }
+                Label {
+                    objectName: "hotkeyLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: text.length > 0
+                    text: primary.hotkeyText
+                    color: "white"
+                    opacity: 0.7
+                    font.pointSize: 9
+                }
             }
-            Label {
-                objectName: "hotkeyLabel"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: text.length > 0
-                text: primary.hotkeyText
-                color: "white"
-                opacity: 0.7
-                font.pointSize: 9
+            onClicked: {
+                if (primary.kind === HomePageViewModel.PrimaryAction.GrantMicrophone)
+                    bar.page.grantMicrophone()
+                else if (primary.kind === HomePageViewModel.PrimaryAction.Stop)
+                    bar.page.stopRecording()
+                else
+                    bar.page.startRecording()
             }
-        }
-        onClicked: {
-            if (primary.kind === HomePageViewModel.PrimaryAction.GrantMicrophone)
-                bar.page.grantMicrophone()
-            else if (primary.kind === HomePageViewModel.PrimaryAction.Stop)
-                bar.page.stopRecording()
-            else
-                bar.page.startRecording()
         }
     }
     Item { Layout.fillWidth: true }

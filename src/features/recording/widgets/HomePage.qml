@@ -111,7 +111,7 @@ Item {
         function onFileDialogRequested() { audioFileDialog.open() }
         function onNoticeShown(message, milliseconds) { uploadNotice.show(message, milliseconds) }
     }
-    // Drop problems and a refused start, for a few seconds.
+    // Drop problems, a refused start and a dictation's note, for a few seconds.
     ToolTip {
         id: uploadNotice
         objectName: "uploadNotice"
@@ -128,6 +128,7 @@ Item {
     Connections {
         target: home.page
         function onInfoMessageShown(message) { info.show(message) }
+        function onNoticeShown(message, milliseconds) { uploadNotice.show(message, milliseconds) }
         function onControlsChanged() { home.tellHotkeyNotice() }
     }
     function tellHotkeyNotice() {

@@ -48,6 +48,16 @@ void AdditionalPageViewModel::setFitEncoderToAudio(bool fit)
                     InterWindowNotifier::Change::settings);
 }
 
+void AdditionalPageViewModel::setAddSpaceAfterDictation(bool enabled)
+{
+    if (enabled == settings().addSpaceAfterDictation)
+        return;
+    // The main window pastes: told, it takes the change for the next dictation.
+    updateAndNotify(
+        [enabled](SettingsNotifier &settings) { return settings.updateAddSpaceAfterDictation(enabled); },
+        InterWindowNotifier::Change::settings);
+}
+
 QCoro::Task<> AdditionalPageViewModel::_saveHotkey(QString hotkey)
 {
     const std::shared_ptr<SettingsNotifier> settings = holder();

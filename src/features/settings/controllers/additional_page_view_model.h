@@ -7,8 +7,9 @@
 
 #include <memory>
 
-// The Additional page: the keyboard shortcut, the voice detection slider, the
-// theme choice and the encoder sized to each dictation.
+// The Additional page: the keyboard shortcut, the space after each
+// dictation, the voice detection slider, the theme choice and the encoder
+// sized to each dictation.
 class AdditionalPageViewModel : public SettingsPageBase {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +21,7 @@ class AdditionalPageViewModel : public SettingsPageBase {
     Q_PROPERTY(QString themeMode READ themeMode NOTIFY changed)
     // Dictations run the encoder over their own length only.
     Q_PROPERTY(bool fitEncoderToAudio READ fitEncoderToAudio NOTIFY changed)
+    Q_PROPERTY(bool addSpaceAfterDictation READ addSpaceAfterDictation NOTIFY changed)
 
 public:
     explicit AdditionalPageViewModel(Registry &registry, QObject *parent = nullptr);
@@ -29,6 +31,7 @@ public:
     QString sensitivityText() const { return percentText(sensitivity()); }
     QString themeMode() const { return settings().themeMode; }
     bool fitEncoderToAudio() const { return settings().fitEncoderToAudio; }
+    bool addSpaceAfterDictation() const { return settings().addSpaceAfterDictation; }
 
     static QString percentText(double value);
 
@@ -36,6 +39,7 @@ public:
     Q_INVOKABLE void setSensitivity(double value);
     Q_INVOKABLE void chooseTheme(const QString &mode);
     Q_INVOKABLE void setFitEncoderToAudio(bool fit);
+    Q_INVOKABLE void setAddSpaceAfterDictation(bool enabled);
 
 private:
     // Stores the captured hotkey, then tells the main window, which

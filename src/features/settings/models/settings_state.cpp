@@ -48,6 +48,7 @@ const Field fields[] = {
     {"autoSaveMode", &SettingsState::autoSaveMode},
     {"recordingAudioDirectory", &SettingsState::recordingAudioDirectory},
     {"appVersion", &SettingsState::appVersion},
+    {"addSpaceAfterDictation", &SettingsState::addSpaceAfterDictation},
 };
 
 const std::pair<AutoSaveMode, const char *> autoSaveModeNames[] = {

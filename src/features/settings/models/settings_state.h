@@ -41,6 +41,9 @@ struct SettingsState {
     AutoSaveMode autoSaveMode = AutoSaveMode::all;
     QString recordingAudioDirectory;
     QString appVersion = QStringLiteral("0.1.0");
+    // One space after each pasted dictation, so that the next one does not
+    // stick to it. Absent from records stored before it existed: on.
+    bool addSpaceAfterDictation = true;
 
     bool operator==(const SettingsState &) const = default;
 
@@ -57,7 +60,7 @@ struct SettingsState {
     // "SettingsState(hotkey: option+space, selectedMicrophoneId: null, ...)".
     QString toString() const;
 
-    // The stored JSON text: the 23 keys in declaration order, reals always with
+    // The stored JSON text: the keys in declaration order, reals always with
     // a fraction ("0.0", not "0"), none as null.
     QString toJson() const;
 

@@ -123,6 +123,13 @@ QCoro::Task<> SettingsNotifier::updateDomain(QString domainId)
     AppLogger::info(QStringLiteral("Domain updated to: ") + domainId);
 }
 
+QCoro::Task<> SettingsNotifier::updateAddSpaceAfterDictation(bool enabled)
+{
+    co_await _publishAndSave(state().copyWith([&](SettingsState &s) { s.addSpaceAfterDictation = enabled; }));
+    AppLogger::info(QStringLiteral("Space after each dictation: ") +
+                    (enabled ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
 QCoro::Task<> SettingsNotifier::resetToDefaults()
 {
     // Not written back: the next load in either window finds nothing stored

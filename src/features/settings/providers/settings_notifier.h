@@ -26,6 +26,7 @@ public:
     QCoro::Task<> updateVoiceDetectionSensitivity(double value);
     QCoro::Task<> updateDomain(QString domainId);
     QCoro::Task<> updateFitEncoderToAudio(bool fit);
+    QCoro::Task<> updateAddSpaceAfterDictation(bool enabled);
     QCoro::Task<> resetToDefaults();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/error_for_user.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,23 +11,6 @@
 namespace {
 
 constexpr qint64 latencyBudgetMs = 700;
-
-// Why a file operation failed, in a few words: "Cannot write file (No
-// space left on device)".
-QString reasonForUser(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileSystemException &failure) {
-        return failure.cause()
-                   ? failure.operation() + QStringLiteral(" (") + *failure.cause() + QLatin1Char(')')
-                   : failure.operation();
-    } catch (const AppException &failure) {
-        return failure.message();
-    } catch (...) {
-        return describeError(std::current_exception());
-    }
-}
 
 bool canStartFrom(RecordingStatus status)
 {
@@ -55,6 +39,8 @@ QString describeHotkeyRefusal(std::exception_ptr error)
 
 } // namespace
 
+const QString VoiceToTextController::noSpeechMessage = QStringLiteral("No speech detected");
+const QString VoiceToTextController::noModelMessage = QStringLiteral("No model loaded");
 const QString VoiceToTextController::defaultHotkey = QStringLiteral("option+space");
 const QStringList VoiceToTextController::fallbackHotkeys = {QStringLiteral("ctrl+option+space"),
                                                             QStringLiteral("cmd+option+space")};
@@ -202,8 +188,6 @@ QCoro::Task<> VoiceToTextController::_handlePress()
             co_await starting;
         } else if (m_dictationActive && status == RecordingStatus::recording) {
             m_sinceStop.start();
-            QCoro::Task<> hiding = _hideIndicator();
-            co_await hiding;
             QCoro::Task<> stopping = _stopAndTranscribe();
             co_await stopping;
         } else {
@@ -232,6 +216,13 @@ QCoro::Task<> VoiceToTextController::_abandon(QString context, std::exception_pt
 QCoro::Task<> VoiceToTextController::_start()
 {
     const auto self = shared_from_this();
+    // Recording without a model would end, after the whole dictation, in
+    // nothing: the user hears it now instead.
+    if (m_.isModelLoaded && !m_.isModelLoaded()) {
+        QCoro::Task<> refusing = _refuseStart(noModelMessage);
+        co_await refusing;
+        co_return;
+    }
     m_dictationActive = true;
     QCoro::Task<> showing = _showIndicator();
     co_await showing;
@@ -277,8 +268,6 @@ QCoro::Task<> VoiceToTextController::stopRecording()
     }
     m_dictationActive = false;
     m_sinceStop.start();
-    QCoro::Task<> hiding = _hideIndicator();
-    co_await hiding;
     QCoro::Task<> stopping = _stopAndTranscribe();
     co_await stopping;
 }
@@ -291,63 +280,167 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
     const QElapsedTimer sinceStop = m_sinceStop.isValid() ? m_sinceStop : clock;
     m_sinceStop.invalidate();
     m_dictationActive = false;
+    // Until the text lands the user sees that it is coming: the indicator
+    // stays up and the tray says so.
+    _setDelivering(+1);
+    QCoro::Task<> indicating = _indicateTranscribing();
+    co_await indicating;
     std::exception_ptr failure;
+    bool noSpeech = false;
     try {
         QCoro::Task<QString> transcribing = m_.transcription->stopRecordingAndTranscribe();
         const QString text = co_await transcribing;
         AppLogger::info(QStringLiteral("Transcription completed in %1ms").arg(clock.elapsed()));
-        if (text.isEmpty()) {
+        noSpeech = text.isEmpty();
+        if (noSpeech) {
             QCoro::Task<> cleaning = _handleNoSpeech();
             co_await cleaning;
-            co_return;
+        } else {
+            QCoro::Task<> delivering = _deliver(text, clock, sinceStop);
+            co_await delivering;
         }
-        // Saved before the output: a text that can be neither pasted nor
-        // copied is still in the user's transcripts.
-        std::optional<QString> saved;
-        if (m_autoSaveMode != AutoSaveMode::none) {
-            QCoro::Task<std::optional<QString>> saving = _save(text);
-            saved = co_await saving;
-        }
-        const qint64 outputStart = clock.elapsed();
-        std::exception_ptr outputFailure;
-        bool delivered = false;
-        try {
-            QCoro::Task<bool> pasting = m_.output->pasteText(text);
-            delivered = co_await pasting;
-            if (delivered)
-                AppLogger::info(
-                    QStringLiteral("Text output completed in %1ms").arg(clock.elapsed() - outputStart));
-            else
-                AppLogger::warning(QStringLiteral("Text output did not complete"));
-        } catch (...) {
-            outputFailure = std::current_exception();
-        }
-        if (outputFailure) {
-            if (!saved) {
-                AppLogger::warning(
-                    QStringLiteral("Saving the transcript although auto-save is off: it could not "
-                                   "be pasted or copied"));
-                QCoro::Task<std::optional<QString>> rescuing = _save(text);
-                co_await rescuing;
-            }
-            std::rethrow_exception(outputFailure);
-        }
-        const qint64 latency = sinceStop.elapsed();
-        if (delivered)
-            AppLogger::info(QStringLiteral("Stop to text: %1ms").arg(latency));
-        if (latency > latencyBudgetMs)
-            AppLogger::warning(QStringLiteral("Total latency %1ms exceeds budget of %2ms")
-                                   .arg(latency)
-                                   .arg(latencyBudgetMs));
-        if (delivered && m_callbacks.onTextDelivered)
-            m_callbacks.onTextDelivered(std::chrono::milliseconds(latency));
     } catch (...) {
         failure = std::current_exception();
     }
+    // A next dictation started meanwhile has the indicator now.
+    if (noSpeech && !failure && !m_dictationActive) {
+        QCoro::Task<> telling = _indicateNoSpeech();
+        co_await telling;
+    } else if (!m_dictationActive) {
+        QCoro::Task<> hiding = _hideIndicator();
+        co_await hiding;
+    }
+    _setDelivering(-1);
     if (!failure)
         co_return;
     AppLogger::error(QStringLiteral("Stop and transcribe failed: ") + describeError(failure));
     m_.transcription->reset();
+}
+
+QCoro::Task<> VoiceToTextController::_deliver(QString text, QElapsedTimer clock, QElapsedTimer sinceStop)
+{
+    const auto self = shared_from_this();
+    // Saved before the output: a text that can be neither pasted nor
+    // copied is still in the user's transcripts.
+    std::optional<QString> saved;
+    if (m_autoSaveMode != AutoSaveMode::none) {
+        QCoro::Task<std::optional<QString>> saving = _save(text);
+        saved = co_await saving;
+    }
+    const qint64 outputStart = clock.elapsed();
+    std::exception_ptr outputFailure;
+    bool delivered = false;
+    try {
+        // Consecutive dictations into one field do not stick together.
+        const bool spaced = m_.addSpaceAfterDictation && m_.addSpaceAfterDictation();
+        QCoro::Task<bool> pasting = m_.output->pasteText(spaced ? text + QLatin1Char(' ') : text);
+        delivered = co_await pasting;
+        if (delivered)
+            AppLogger::info(
+                QStringLiteral("Text output completed in %1ms").arg(clock.elapsed() - outputStart));
+        else
+            AppLogger::warning(QStringLiteral("Text output did not complete"));
+    } catch (...) {
+        outputFailure = std::current_exception();
+    }
+    if (outputFailure) {
+        if (!saved) {
+            AppLogger::warning(QStringLiteral("Saving the transcript although auto-save is off: it could not "
+                                              "be pasted or copied"));
+            QCoro::Task<std::optional<QString>> rescuing = _save(text);
+            co_await rescuing;
+        }
+        std::rethrow_exception(outputFailure);
+    }
+    const qint64 latency = sinceStop.elapsed();
+    if (delivered)
+        AppLogger::info(QStringLiteral("Stop to text: %1ms").arg(latency));
+    if (latency > latencyBudgetMs)
+        AppLogger::warning(
+            QStringLiteral("Total latency %1ms exceeds budget of %2ms").arg(latency).arg(latencyBudgetMs));
+    if (delivered && m_callbacks.onTextDelivered)
+        m_callbacks.onTextDelivered(std::chrono::milliseconds(latency));
+}
+
+QCoro::Task<> VoiceToTextController::_refuseStart(QString reason)
+{
+    const auto self = shared_from_this();
+    AppLogger::warning(QStringLiteral("Dictation not started: ") + reason);
+    m_dictationActive = false;
+    if (m_callbacks.onStartRefused)
+        m_callbacks.onStartRefused(reason);
+    if (!m_.indicator)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        bool mainWindowVisible = false;
+        if (m_.isMainWindowVisible) {
+            QCoro::Task<bool> asking = m_.isMainWindowVisible();
+            mainWindowVisible = co_await asking;
+        }
+        // Over the main window the window says it.
+        if (!mainWindowVisible) {
+            QCoro::Task<bool> telling = m_.indicator->showMessage(reason);
+            co_await telling;
+        }
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure)
+        AppLogger::warning(QStringLiteral("Failed to show why the dictation did not start: ") + *failure);
+}
+
+void VoiceToTextController::_setDelivering(int change)
+{
+    // Counted: a dictation may start, and stop, while the previous one's
+    // text is still on its way.
+    const bool before = m_deliveries > 0;
+    m_deliveries += change;
+    const bool now = m_deliveries > 0;
+    if (now != before && m_callbacks.onDelivering)
+        m_callbacks.onDelivering(now);
+}
+
+QCoro::Task<> VoiceToTextController::_indicateTranscribing()
+{
+    if (!m_.indicator || !m_.indicator->isVisible())
+        co_return;
+    const auto self = shared_from_this();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<bool> switching = m_.indicator->showTranscribing();
+        co_await switching;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (failure)
+        AppLogger::warning(QStringLiteral("Failed to show transcribing in the indicator: ") + *failure);
+}
+
+QCoro::Task<> VoiceToTextController::_indicateNoSpeech()
+{
+    if (!m_.indicator)
+        co_return;
+    const auto self = shared_from_this();
+    // No panel up: the main window was on screen and tells it there (the
+    // no-speech callback).
+    if (!m_.indicator->isVisible()) {
+        QCoro::Task<> hiding = _hideIndicator();
+        co_await hiding;
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<bool> telling = m_.indicator->showMessage(noSpeechMessage);
+        co_await telling;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (!failure)
+        co_return;
+    AppLogger::warning(QStringLiteral("Failed to show the no-speech message: ") + *failure);
+    QCoro::Task<> hiding = _hideIndicator();
+    co_await hiding;
 }
 
 QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
@@ -370,7 +463,7 @@ QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
         saved = co_await saving;
     } catch (...) {
         failure = describeError(std::current_exception());
-        reason = reasonForUser(std::current_exception());
+        reason = ErrorForUser::reason(std::current_exception());
     }
     if (failure) {
         AppLogger::error(QStringLiteral("Failed to save transcription: ") + *failure);
@@ -465,10 +558,11 @@ QCoro::Task<> VoiceToTextController::_finishCutShortDictation()
 {
     const auto self = shared_from_this();
     m_sinceStop.start();
-    QCoro::Task<> hiding = _hideIndicator();
-    co_await hiding;
-    if (m_.recording->state().status != RecordingStatus::recording)
+    if (m_.recording->state().status != RecordingStatus::recording) {
+        QCoro::Task<> hiding = _hideIndicator();
+        co_await hiding;
         co_return;
+    }
     QCoro::Task<> stopping = _stopAndTranscribe();
     co_await stopping;
 }

@@ -35,6 +35,11 @@ public:
         std::function<QCoro::Task<SettingsState>()> loadSettings;
         // Stores a hotkey chosen for the user (the fallback for a refused default).
         std::function<QCoro::Task<>(QString hotkey)> storeHotkey;
+        // Whether a model is loaded to transcribe with; left empty, one is.
+        std::function<bool()> isModelLoaded;
+        // Whether pasted text ends with one space (the saved transcript
+        // never does); left empty, it does not.
+        std::function<bool()> addSpaceAfterDictation;
     };
     struct Callbacks {
         std::function<void()> onNoSpeechDetected;
@@ -46,8 +51,17 @@ public:
         std::function<void(const QString &hotkey)> onHotkeyFallback;
         // A dictation's text reached the user: the time from its stop.
         std::function<void(std::chrono::milliseconds stopToText)> onTextDelivered;
+        // True from a dictation's stop until its text is pasted or copied (or
+        // it ends without text); false again after.
+        std::function<void(bool delivering)> onDelivering;
+        // A start was refused before recording; `reason` is for the user.
+        std::function<void(const QString &reason)> onStartRefused;
     };
 
+    // Where a dictation with no speech ends: the indicator or the window.
+    static const QString noSpeechMessage;
+    // Why a start was refused when it could not finish.
+    static const QString noModelMessage;
     // Never chosen by the user; many desktops keep Alt+Space for their window menu.
     static const QString defaultHotkey;
     // Tried in order when the default is refused.
@@ -81,11 +95,22 @@ private:
     // Logs the failure and ends the dictation this controller believed active.
     QCoro::Task<> _abandon(QString context, std::exception_ptr failure);
     QCoro::Task<> _stopAndTranscribe();
+    // Saves (per the auto-save mode), then pastes or copies `text`.
+    // `sinceStop` runs from the stop press: the time the user waits for the text.
+    QCoro::Task<> _deliver(QString text, QElapsedTimer clock, QElapsedTimer sinceStop);
     QCoro::Task<> _finishCutShortDictation();
     QCoro::Task<std::optional<QString>> _save(QString text);
     QCoro::Task<> _handleNoSpeech();
     QCoro::Task<> _showIndicator();
     QCoro::Task<> _hideIndicator();
+    // The recording ended: the indicator, when up, stays and reads transcribing.
+    QCoro::Task<> _indicateTranscribing();
+    // The dictation ended without text: a short message where the user looks.
+    QCoro::Task<> _indicateNoSpeech();
+    // A start that could not finish: said at once, nothing recorded.
+    QCoro::Task<> _refuseStart(QString reason);
+    // +1 when a dictation's stop begins, -1 when its text has landed.
+    void _setDelivering(int change);
     void _onRecordingState(const RecordingState &state);
     void _onTranscriptionState(const TranscriptionState &state);
     void _unsubscribe();
@@ -100,6 +125,7 @@ private:
     // Started when a stop is asked for: the stop-to-text time users feel
     // includes hiding the indicator.
     QElapsedTimer m_sinceStop;
+    int m_deliveries = 0;
     int m_recordingListener = 0;
     int m_transcriptionListener = 0;
 };

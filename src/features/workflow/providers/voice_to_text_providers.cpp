@@ -1,6 +1,7 @@
 #include "voice_to_text_providers.h"
 
 #include "core/hotkey/hotkey_providers.h"
+#include "features/initialization/providers/initialization_providers.h"
 #include "features/output/providers/transcription_file_providers.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/settings/providers/settings_providers.h"
@@ -30,6 +31,12 @@ const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvider{
     }};
 
 const StateProvider<bool> noSpeechDetectedProvider{"noSpeechDetectedProvider", [](Ref &) { return false; }};
+
+const StateProvider<std::optional<QString>> dictationNoticeProvider{
+    "dictationNoticeProvider", [](Ref &) { return std::optional<QString>(); }};
+
+const StateProvider<bool> dictationDeliveringProvider{"dictationDeliveringProvider",
+                                                      [](Ref &) { return false; }};
 
 const StateProvider<HotkeyStatus> hotkeyStatusProvider{"hotkeyStatusProvider",
                                                        [](Ref &) { return HotkeyStatus(); }};
@@ -62,11 +69,17 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
                 auto holder = registry->read(settingsNotifierProvider.notifier);
                 QCoro::Task<> storing = holder->updateHotkey(hotkey);
                 co_await storing;
-            }};
+            },
+            [registry] { return registry->read(modelLoadedProvider); },
+            [registry] { return registry->read(settingsNotifierProvider).addSpaceAfterDictation; }};
         const AutoSaveMode autoSave =
             ref.select(settingsNotifierProvider, [](const SettingsState &s) { return s.autoSaveMode; });
         VoiceToTextController::Callbacks callbacks{
-            [registry] { registry->setState(noSpeechDetectedProvider, true); },
+            [registry] {
+                registry->setState(noSpeechDetectedProvider, true);
+                registry->setState(dictationNoticeProvider,
+                                   std::optional<QString>(VoiceToTextController::noSpeechMessage));
+            },
             [registry](const QString &saved, const std::optional<QString> &) {
                 registry->setState(pendingTranscriptionSelectionProvider, std::optional<QString>(saved));
             },
@@ -82,6 +95,10 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
             },
             [latencies = ref.read(dictationLatencyStoreProvider)](std::chrono::milliseconds stopToText) {
                 latencies->record(stopToText);
+            },
+            [registry](bool delivering) { registry->setState(dictationDeliveringProvider, delivering); },
+            [registry](const QString &reason) {
+                registry->setState(dictationNoticeProvider, std::optional<QString>(reason));
             }};
         auto controller = std::make_shared<VoiceToTextController>(parts, autoSave, callbacks);
 

@@ -14,6 +14,11 @@ extern const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvi
 extern const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProvider;
 // Set when a dictation produced no text.
 extern const StateProvider<bool> noSpeechDetectedProvider;
+// A short message about a dictation for the main window to show ("No speech
+// detected"); cleared by whoever showed it.
+extern const StateProvider<std::optional<QString>> dictationNoticeProvider;
+// True from a dictation's stop until its text is pasted or copied.
+extern const StateProvider<bool> dictationDeliveringProvider;
 // Whether the dictation hotkey is registered, and why not.
 extern const StateProvider<HotkeyStatus> hotkeyStatusProvider;
 // Set once when the default hotkey was refused and another took its place:

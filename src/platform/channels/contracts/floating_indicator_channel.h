@@ -16,6 +16,10 @@ enum class Method {
     hide,
     setHotkey,    // SetHotkeyArgs
     updateVolume, // VolumeArgs; fails with notVisibleError() while hidden
+    // The recording ended: the panel, when up, reads transcribing with the
+    // time since this call, until hidden. Answers whether it is up.
+    showTranscribing,
+    showMessage, // MessageArgs; a short message, then the panel hides by itself
 };
 constexpr const char *channelOf(Method)
 {
@@ -28,12 +32,15 @@ constexpr auto wireTable(Method)
         {Method::hide, "hide"},
         {Method::setHotkey, "setHotkey"},
         {Method::updateVolume, "updateVolume"},
+        {Method::showTranscribing, "showTranscribing"},
+        {Method::showMessage, "showMessage"},
     });
 }
 
 namespace Key {
 inline constexpr char hotkey[] = "hotkey";
 inline constexpr char levels[] = "levels";
+inline constexpr char message[] = "message";
 } // namespace Key
 
 namespace ErrorCode {
@@ -46,6 +53,7 @@ PlatformException notVisibleError();
 bool isNotVisible(const PlatformException &error);
 
 using SetHotkeyArgs = ChannelContract::TextArgs<Key::hotkey>;
+using MessageArgs = ChannelContract::TextArgs<Key::message>;
 
 struct VolumeArgs {
     QList<double> levels;

@@ -180,4 +180,7 @@ ApplicationWindow {
         theme: dialog.theme
         transientParent: dialog
     }
+
+    // Keyboard users see where they are.
+    FocusRing {}
 }

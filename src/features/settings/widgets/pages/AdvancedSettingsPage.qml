@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Quillet.Settings
 import Quillet.Shared
 
-// The Additional page: keyboard shortcut, voice detection, recognition speed and appearance.
+// The Additional page: keyboard shortcut, dictation, voice detection, recognition speed and
+// appearance.
 Item {
     id: root
     required property AdditionalPageViewModel model
@@ -24,6 +25,24 @@ Item {
             HotkeySettingWidget {
                 Layout.fillWidth: true
                 controller: root.model.hotkeyCapture
+            }
+        }
+        SettingsCard {
+            theme: root.theme
+            title: "Dictation"
+            explanation: "Consecutive dictations into one text stay apart. Saved transcripts are unchanged."
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    Layout.fillWidth: true
+                    text: "Add a space after each dictation"
+                    color: root.theme ? root.theme.onSurface : "black"
+                }
+                Switch {
+                    objectName: "addSpaceSwitch"
+                    checked: root.model.addSpaceAfterDictation
+                    onToggled: root.model.setAddSpaceAfterDictation(checked)
+                }
             }
         }
         SettingsCard {

@@ -66,4 +66,7 @@ ApplicationWindow {
             onClicked: viewer.close()
         }
     }
+
+    // Keyboard users see where they are.
+    FocusRing {}
 }

@@ -60,4 +60,7 @@ ApplicationWindow {
             onClicked: message.close()
         }
     }
+
+    // Keyboard users see where they are.
+    FocusRing {}
 }
