@@ -34,14 +34,17 @@ Window {
             width: 10
             height: 10
             radius: 5
-            // Red while recording; amber, pulsing, while the text is made.
+            // Red while recording; amber, blinking, while the text is made.
+            // Two frames a second, not an animation: a panel redrawn at full
+            // rate would take a core from the recognition it reports on.
+            property bool dim: false
             color: panel.recording ? "#ea4335" : "#fbbc04"
-            SequentialAnimation on opacity {
-                running: panel.transcribing
-                loops: Animation.Infinite
-                alwaysRunToEnd: true
-                NumberAnimation { from: 1; to: 0.3; duration: 600 }
-                NumberAnimation { from: 0.3; to: 1; duration: 600 }
+            opacity: dim && panel.transcribing ? 0.35 : 1
+            Timer {
+                interval: 500
+                repeat: true
+                running: panel.transcribing && panel.visible
+                onTriggered: parent.dim = !parent.dim
             }
         }
 
