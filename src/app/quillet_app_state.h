@@ -42,6 +42,9 @@ public:
     // Keeps the status-bar menu's status word in step with the recording.
     void listenToRecording();
 
+    // Shows the main window and brings it to the front (the tray's "Show").
+    void showMainWindow();
+
     // "recording", "processing", "error", or "idle" for every other status.
     static QString menuStatusWord(RecordingStatus status);
 

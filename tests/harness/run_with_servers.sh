@@ -119,6 +119,14 @@ pids+=($!)
 wait_for 10 "the keep-alive streams" bash -c \
     '[ "$(pactl list short sink-inputs | wc -l)" -ge 1 ] && [ "$(pactl list short source-outputs | wc -l)" -ge 2 ]'
 
+# --- Session bus -------------------------------------------------------------
+# Our own, so that a Quillet started here never finds (and defers to) one
+# running in the desktop session; each test gets another of its own (test_env.sh).
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$root/session-bus" >"$root/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/session-bus"
+wait_for 10 "the session bus" test -S "$root/session-bus"
+
 for pid in "${pids[@]}"; do
     is_running "$pid" || { say "a server exited at start (logs in $build_dir/test-artifacts/harness-logs)"; exit 1; }
 done
