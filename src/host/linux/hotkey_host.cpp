@@ -13,6 +13,7 @@ HotkeyHost::HotkeyHost(QObject *parent)
 {
     setEventStream(m_events);
     connect(m_grabber, &X11HotkeyGrabber::pressed, this, &HotkeyHost::_sendPress);
+    connect(m_grabber, &X11HotkeyGrabber::released, this, &HotkeyHost::_sendRelease);
 }
 
 HotkeyHost::~HotkeyHost() = default;
@@ -24,7 +25,13 @@ void HotkeyHost::releaseAll()
 
 void HotkeyHost::_sendPress(const QString &hotkey)
 {
+    emit pressed();
     m_events->send(PressedEvent{hotkey}.toVariant());
+}
+
+void HotkeyHost::_sendRelease(const QString &hotkey)
+{
+    m_events->send(PressedEvent{hotkey, true}.toVariant());
 }
 
 QVariant HotkeyHost::_handle(const MethodCall &call)

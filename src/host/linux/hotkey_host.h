@@ -22,12 +22,17 @@ public:
 
     X11HotkeyGrabber &grabber() { return *m_grabber; }
 
+signals:
+    // A registered hotkey went down, before the application hears of it.
+    void pressed();
+
 protected:
     QCoro::Task<QVariant> handleCall(MethodCall call) override;
 
 private:
     QVariant _handle(const MethodCall &call);
     void _sendPress(const QString &hotkey);
+    void _sendRelease(const QString &hotkey);
 
     X11HotkeyGrabber *m_grabber;
     HostEventStream *m_events;

@@ -20,6 +20,8 @@ LinuxHost::LinuxHost(QObject *parent)
 {
     // The relaunched process must be able to take the hotkey.
     connect(m_textOutput, &TextOutputHost::restarting, m_hotkeys, &HotkeyHost::releaseAll);
+    // A press may start a dictation: the microphone opens before the application hears of it.
+    connect(m_hotkeys, &HotkeyHost::pressed, m_audio, &AudioCaptureHost::arm);
     connect(m_indicator, &FloatingIndicatorHost::panelClicked, m_indicatorEvents,
             [events = m_indicatorEvents] { events->send(EscapeKeyEventsChannel::Event::panelClicked); });
     connect(m_indicator, &FloatingIndicatorHost::escapePressed, m_indicatorEvents,
