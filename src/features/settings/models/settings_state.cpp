@@ -47,6 +47,8 @@ const Field fields[] = {
     {"autoSaveMode", &SettingsState::autoSaveMode},
     {"recordingAudioDirectory", &SettingsState::recordingAudioDirectory},
     {"appVersion", &SettingsState::appVersion},
+    {"hotkeyMode", &SettingsState::hotkeyMode},
+    {"playDictationSounds", &SettingsState::playDictationSounds},
 };
 
 const std::pair<AutoSaveMode, const char *> autoSaveModeNames[] = {

@@ -38,6 +38,15 @@ struct SettingsState {
     AutoSaveMode autoSaveMode = AutoSaveMode::all;
     QString recordingAudioDirectory;
     QString appVersion = QStringLiteral("0.1.0");
+    // What the hotkey does: "toggle" (a press starts, the next stops) or
+    // "hold" (held down it records, released it stops); any other value is toggle.
+    QString hotkeyMode = QString::fromLatin1(hotkeyModeToggle);
+    // A short sound as a dictation starts and as it stops.
+    bool playDictationSounds = false;
+
+    static constexpr char hotkeyModeToggle[] = "toggle";
+    static constexpr char hotkeyModeHold[] = "hold";
+    bool isHoldToTalk() const { return hotkeyMode == QLatin1String(hotkeyModeHold); }
 
     bool operator==(const SettingsState &) const = default;
 
@@ -54,7 +63,7 @@ struct SettingsState {
     // "SettingsState(hotkey: option+space, selectedMicrophoneId: null, ...)".
     QString toString() const;
 
-    // The stored JSON text: the 22 keys in declaration order, reals always with
+    // The stored JSON text: the keys in declaration order, reals always with
     // a fraction ("0.0", not "0"), none as null.
     QString toJson() const;
 

@@ -25,6 +25,10 @@ public:
     QCoro::Task<> updateMicrophoneSettings(bool autoIncreaseVolume);
     QCoro::Task<> updateVoiceDetectionSensitivity(double value);
     QCoro::Task<> updateDomain(QString domainId);
+    // "toggle" or "hold"; anything else is refused.
+    QCoro::Task<> updateHotkeyMode(QString mode);
+    QCoro::Task<> updatePlayDictationSounds(bool play);
+    QCoro::Task<> updateAutoStartOnLogin(bool start);
     QCoro::Task<> resetToDefaults();
 
 protected:
