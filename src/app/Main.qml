@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Quillet.App
 import Quillet.Initialization
 import Quillet.Recording
+import Quillet.Settings
 import Quillet.Settings.Pages
 import Quillet.Shared
 import Quillet.Workflow
@@ -77,6 +78,20 @@ ApplicationWindow {
         active: window.shownScreen === InitializationViewModel.ErrorScreen
         sourceComponent: InitializationErrorScreen {
             initialization: window.initialization // qmllint disable unqualified
+        }
+    }
+
+    // The settings as a full page, when no settings window can be opened.
+    Loader {
+        objectName: "settingsPanelLoader"
+        anchors.fill: parent
+        z: 10
+        active: window.app !== null && window.app.settingsPanel !== null
+        sourceComponent: SettingsPanel {
+            objectName: "settingsPanel"
+            pages: window.app.settingsPanel // qmllint disable unqualified
+            theme: window.theme // qmllint disable unqualified
+            onBack: window.app.closeSettingsPanel() // qmllint disable unqualified
         }
     }
 

@@ -1,52 +1,31 @@
 #include "inter_window_channel.h"
 
 #include "platform/channels/method_channel.h"
+#include "platform/macos/inter_window_notifier_macos.h"
 #include "shared/utils/app_logger.h"
 
 namespace InterWindowChannel {
 
 ChannelMessenger &messenger()
 {
-    // Never destroyed, like the host's messenger: windows may still call late.
-    static auto *instance = new ChannelMessenger();
-    return *instance;
+    return InterWindowNotifierMacOS::messenger();
 }
 
 QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger)
 {
-    try {
-        QCoro::Task<QVariant> notifying =
-            MethodChannel(name, messenger).invoke(Method::hotkeyChanged, hotkey);
-        co_await notifying;
-    } catch (const std::exception &error) {
-        AppLogger::warning(QStringLiteral("Failed to notify main window of hotkey change: ") +
-                           *LoggedError(error).text());
-    }
+    InterWindowNotifierMacOS notifier(messenger);
+    QCoro::Task<bool> notifying = notifier.notifyHotkeyChanged(std::move(hotkey));
+    co_await notifying;
 }
 
-QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger, InterWindowSender::Change what)
+QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger)
 {
-    try {
-        QCoro::Task<QVariant> notifying = MethodChannel(name, messenger).invoke(Method::settingsChanged);
-        co_await notifying;
-    } catch (const std::exception &error) {
-        AppLogger::warning(InterWindowSender::failurePrefix(what) + *LoggedError(error).text());
-    }
+    InterWindowNotifierMacOS notifier(messenger);
+    QCoro::Task<bool> notifying = notifier.notifySettingsChanged(InterWindowNotifier::Change::settings);
+    co_await notifying;
 }
 
 } // namespace InterWindowChannel
-
-QCoro::Task<> ChannelInterWindowSender::settingsChanged(Change what)
-{
-    QCoro::Task<> notifying = InterWindowChannel::notifySettingsChanged(m_messenger, what);
-    co_await notifying;
-}
-
-QCoro::Task<> ChannelInterWindowSender::hotkeyChanged(QString hotkey)
-{
-    QCoro::Task<> notifying = InterWindowChannel::notifyHotkeyChanged(std::move(hotkey), m_messenger);
-    co_await notifying;
-}
 
 InterWindowHandler::InterWindowHandler(Actions actions)
     : m_actions(std::move(actions))

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/window/inter_window_sender.h"
 #include "platform/channels/channel_messenger.h"
 #include "platform/channels/contracts/inter_window_channel.h"
 
@@ -18,25 +17,9 @@ ChannelMessenger &messenger();
 // Settings-window side. A failure to deliver is logged and dropped: the change
 // is stored, and the main window picks it up at its next reload.
 QCoro::Task<> notifyHotkeyChanged(QString hotkey, ChannelMessenger &messenger);
-QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger,
-                                    InterWindowSender::Change what = InterWindowSender::Change::settings);
+QCoro::Task<> notifySettingsChanged(ChannelMessenger &messenger);
 
 } // namespace InterWindowChannel
-
-// The settings window's sender over the inter-window messenger; its registry
-// overrides interWindowSenderProvider with one.
-class ChannelInterWindowSender : public InterWindowSender {
-public:
-    explicit ChannelInterWindowSender(ChannelMessenger &messenger)
-        : m_messenger(messenger)
-    {}
-
-    QCoro::Task<> settingsChanged(Change what) override;
-    QCoro::Task<> hotkeyChanged(QString hotkey) override;
-
-private:
-    ChannelMessenger &m_messenger;
-};
 
 // Main-window side: answers the settings window's messages.
 class InterWindowHandler {

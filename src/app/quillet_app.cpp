@@ -1,6 +1,7 @@
 #include "quillet_app.h"
 
 #include "app/dictation_sounds.h"
+#include "features/recording/providers/expanded_view_provider.h"
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
 
@@ -17,6 +18,7 @@ QuilletApp::QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> 
     m_restartPrompt = std::make_unique<RestartPromptViewModel>(*m_registry);
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>(desktop);
+    connect(m_state.get(), &QuilletAppState::settingsPanelRequested, this, &QuilletApp::showSettingsPanel);
     m_about = std::make_unique<AboutPageViewModel>(*m_registry);
     m_state->setAbout(m_about.get());
 }
@@ -52,8 +54,28 @@ void QuilletApp::_showHomePage()
         return;
     // Built once, the first time the home screen shows.
     m_homePage = std::make_unique<HomePageViewModel>(*m_registry, HomePageViewModel::RecordingActions{});
+    connect(m_homePage.get(), &HomePageViewModel::settingsPanelRequested, this,
+            &QuilletApp::showSettingsPanel);
     m_fileBrowser = std::make_unique<FileBrowserViewModel>(*m_registry);
     emit homePageChanged();
+}
+
+void QuilletApp::showSettingsPanel()
+{
+    if (m_settingsPanel)
+        return;
+    m_settingsPanel = std::make_unique<SettingsPageModels>(*m_registry);
+    // The 500 × 165 strip is too small for a page of settings.
+    m_registry->read(expandedViewProvider.notifier)->setExpanded();
+    emit settingsPanelChanged();
+}
+
+void QuilletApp::closeSettingsPanel()
+{
+    // The panel's items go first; the models on the next turn.
+    std::unique_ptr<SettingsPageModels> panel = std::move(m_settingsPanel);
+    emit settingsPanelChanged();
+    panel.release()->deleteLater();
 }
 
 QuilletApp::~QuilletApp()
@@ -66,6 +88,9 @@ QuilletApp::~QuilletApp()
     emit homePageChanged();
     page.reset();
     browser.reset();
+    std::unique_ptr<SettingsPageModels> panel = std::move(m_settingsPanel);
+    emit settingsPanelChanged();
+    panel.reset();
     m_initialization.reset();
     m_theme.reset();
     m_restartPrompt.reset();

@@ -5,6 +5,7 @@
 #include "features/recording/controllers/file_browser_view_model.h"
 #include "features/recording/controllers/home_page_view_model.h"
 #include "features/settings/controllers/about_page_view_model.h"
+#include "features/settings/controllers/settings_page_models.h"
 #include "features/workflow/controllers/desktop_support.h"
 #include "features/workflow/controllers/restart_prompt_view_model.h"
 #include "shared/registry/registry.h"
@@ -30,6 +31,9 @@ class QuilletApp : public QObject {
     // Null until the home screen is first shown, and again while the
     // application goes.
     Q_PROPERTY(HomePageViewModel *homePage READ homePage NOTIFY homePageChanged)
+    // The settings shown inside the main window when no settings window can
+    // be opened; null when not shown.
+    Q_PROPERTY(SettingsPageModels *settingsPanel READ settingsPanel NOTIFY settingsPanelChanged)
     // Built with the home page.
     Q_PROPERTY(FileBrowserViewModel *fileBrowser READ fileBrowser NOTIFY homePageChanged)
 
@@ -53,10 +57,15 @@ public:
     Registry &registry() { return *m_registry; }
     QuilletAppState &state() { return *m_state; }
     HomePageViewModel *homePage() const { return m_homePage.get(); }
+    SettingsPageModels *settingsPanel() const { return m_settingsPanel.get(); }
+    void showSettingsPanel();
+    // Going back from the panel.
+    Q_INVOKABLE void closeSettingsPanel();
     FileBrowserViewModel *fileBrowser() const { return m_fileBrowser.get(); }
 
 signals:
     void homePageChanged();
+    void settingsPanelChanged();
 
 private:
     void _showHomePage();
@@ -68,6 +77,7 @@ private:
     std::unique_ptr<RestartPromptViewModel> m_restartPrompt;
     std::unique_ptr<DesktopSupport> m_desktopSupport;
     std::unique_ptr<HomePageViewModel> m_homePage;
+    std::unique_ptr<SettingsPageModels> m_settingsPanel;
     std::unique_ptr<AboutPageViewModel> m_about;
     std::unique_ptr<FileBrowserViewModel> m_fileBrowser;
     std::unique_ptr<DictationSounds> m_sounds;

@@ -56,6 +56,7 @@ void QuilletAppState::_installInterWindowHandler()
     actions.reloadSettings = [this]() -> QCoro::Task<> {
         auto settings = m_registry.read(settingsNotifierProvider.notifier);
         co_await settings->loadSettings();
+        _loadChangedModel();
     };
     actions.reloadDictionary = [this]() -> QCoro::Task<> {
         auto dictionary = m_registry.read(dictionaryNotifierProvider.notifier);
@@ -63,6 +64,19 @@ void QuilletAppState::_installInterWindowHandler()
     };
     m_interWindowHandler = std::make_unique<InterWindowHandler>(std::move(actions));
     m_interWindowHandler->install(m_interWindowMessenger);
+}
+
+void QuilletAppState::_loadChangedModel()
+{
+    if (!m_registry.isBuilt(initializationNotifierProvider.notifier))
+        return; // not started yet: the start-up sequence takes the stored model
+    const std::shared_ptr<InitializationNotifier> initialization =
+        m_registry.read(initializationNotifierProvider.notifier);
+    if (initialization->isLoaded() || initialization->state().status != InitializationStatus::idle)
+        return;
+    AppLogger::info(QStringLiteral("Loading the model chosen in the settings window: ") +
+                    initialization->modelId());
+    initialization->initialize(); // its failure is published as the error state
 }
 
 std::shared_ptr<MenuBarManager> QuilletAppState::_menuBar()
@@ -104,8 +118,14 @@ void QuilletAppState::_installMenuBarHandlers()
         m_registry.read(expandedViewProvider.notifier)->setExpanded();
         _transcribeFile();
     };
-    callbacks.onOpenSettings = [this] { openSettingsWindow(m_registry); };
-    callbacks.onOpenHotkeySettings = [this] { openSettingsWindow(m_registry, QStringLiteral("hotkey")); };
+    callbacks.onOpenSettings = [this] {
+        if (!openSettingsWindow(m_registry))
+            emit settingsPanelRequested();
+    };
+    callbacks.onOpenHotkeySettings = [this] {
+        if (!openSettingsWindow(m_registry, QStringLiteral("hotkey")))
+            emit settingsPanelRequested();
+    };
     callbacks.onCheckForUpdates = [this] {
         if (m_about)
             m_about->checkForUpdatesFromMenu();

@@ -61,8 +61,15 @@ public:
     // Between freeing the recogniser and ending the process.
     static constexpr std::chrono::milliseconds quitPause{200};
 
+signals:
+    // The tray asked for the settings and no settings window can be opened.
+    void settingsPanelRequested();
+
 private:
     void _installInterWindowHandler();
+    // After a reload: a model chosen in the settings window (fetched and
+    // verified there) goes into the one recogniser, here, once.
+    void _loadChangedModel();
     void _installMenuBarHandlers();
     // The tray's "Transcribe File": the file dialog, then the chosen file.
     void _transcribeFile();

@@ -14,7 +14,9 @@
 #include "platform/channels/channel_messenger.h"
 #include "support/await_task.h"
 #include "support/file_fixtures.h"
+#include "support/main_window_start.h"
 #include "support/model_catalog_file.h"
+#include "support/window_test_items.h"
 
 #include <QProcess>
 #include <QQuickItem>
@@ -24,26 +26,6 @@
 namespace {
 
 const QDateTime base(QDate(2025, 3, 7), QTime(9, 0));
-
-QString artifactPath(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 bool xdotool(const QStringList &arguments)
 {
@@ -152,18 +134,9 @@ void TestFileBrowserWindow::initTestCase()
 void TestFileBrowserWindow::_start()
 {
     m_entry = std::make_unique<AppEntry>();
-    m_entry->start({});
-    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp(), 10000);
-    m_window = nullptr;
-    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-        if (candidate->title() == QLatin1String("Quillet") && candidate->isVisible())
-            m_window = qobject_cast<QQuickWindow *>(candidate);
-    }
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        m_window->property("initialization").value<QObject *>()->property("status").toString(),
-        QStringLiteral("Ready"), 60000);
+    QString failure;
+    m_window = startMainWindow(*m_entry, &failure);
+    QVERIFY2(m_window, qPrintable(failure));
     QTRY_VERIFY(m_entry->mainApp()->homePage() && browser());
     // Openbox keeps Alt+Space: the first start takes the fallback hotkey and
     // says so in a modal message, which would take the first click.

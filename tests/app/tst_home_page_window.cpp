@@ -12,7 +12,9 @@
 #include "platform/channels/channel_messenger.h"
 #include "shared/widgets/level_history_painter.h"
 #include "support/await_task.h"
+#include "support/main_window_start.h"
 #include "support/model_catalog_file.h"
+#include "support/window_test_items.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -26,13 +28,6 @@
 #include <QtTest>
 
 namespace {
-
-QString artifactPath(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
 
 QQuickItem *item(QQuickWindow *window, const char *name)
 {
@@ -119,17 +114,9 @@ void TestHomePageWindow::initTestCase()
     m_host = std::make_unique<LinuxHost>();
     m_host->install(ChannelMessenger::instance());
     m_entry = std::make_unique<AppEntry>();
-    m_entry->start({});
-    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp(), 10000);
-    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-        if (candidate->title() == QLatin1String("Quillet") && candidate->isVisible())
-            m_window = qobject_cast<QQuickWindow *>(candidate);
-    }
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        m_window->property("initialization").value<QObject *>()->property("status").toString(),
-        QStringLiteral("Ready"), 60000);
+    QString failure;
+    m_window = startMainWindow(*m_entry, &failure);
+    QVERIFY2(m_window, qPrintable(failure));
     QVERIFY(page());
     QTRY_VERIFY(item(m_window, "homePage") && item(m_window, "homePage")->isVisible());
     QTRY_COMPARE(page()->primaryAction(),

@@ -14,6 +14,7 @@
 #include "host/linux/tray_menu.h"
 #include "platform/channels/channel_messenger.h"
 #include "support/await_task.h"
+#include "support/main_window_start.h"
 #include "support/model_catalog_file.h"
 
 #include <QMenu>
@@ -166,17 +167,9 @@ void TestUploadWindow::initTestCase()
     m_host = std::make_unique<LinuxHost>();
     m_host->install(ChannelMessenger::instance());
     m_entry = std::make_unique<AppEntry>();
-    m_entry->start({});
-    QTRY_VERIFY_WITH_TIMEOUT(m_entry->mainApp(), 10000);
-    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-        if (candidate->title() == QLatin1String("Quillet") && candidate->isVisible())
-            m_window = qobject_cast<QQuickWindow *>(candidate);
-    }
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        m_window->property("initialization").value<QObject *>()->property("status").toString(),
-        QStringLiteral("Ready"), 120000);
+    QString failure;
+    m_window = startMainWindow(*m_entry, &failure, 120000);
+    QVERIFY2(m_window, qPrintable(failure));
     QTRY_VERIFY(page() && item(m_window, "homePage"));
     if (!page()->expanded())
         page()->toggleExpanded();

@@ -118,6 +118,11 @@ pids+=($!)
 # Both keep-alive streams connected before any test records.
 wait_for 10 "the keep-alive streams" bash -c \
     '[ "$(pactl list short sink-inputs | wc -l)" -ge 1 ] && [ "$(pactl list short source-outputs | wc -l)" -ge 2 ]'
+# In its first two seconds the null sink's monitor drops what a new capture
+# should hear before the first sound played (a capture started then begins
+# with the sound); later captures keep their lead-in. Measured, not guessed:
+# a warm-up capture does not help, waiting does.
+sleep 2
 
 # --- Session bus -------------------------------------------------------------
 # Our own, so that a Quillet started here never finds (and defers to) one

@@ -9,22 +9,32 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-// Writes a catalog file (the QUILLET_MODEL_CATALOG format) whose one row
-// makes `modelFile` the default model "base", with its real size and digest.
-inline bool writeModelCatalog(const QString &catalogPath, const QString &modelFile)
+// Writes a catalog file (the QUILLET_MODEL_CATALOG format) with one row per
+// model id, each served as "ggml-<id>.bin" with `modelFile`'s real size and
+// digest.
+inline bool writeModelCatalog(const QString &catalogPath, const QList<QPair<QString, QString>> &models)
 {
-    const ModelFileHash hash = hashModelFile(modelFile, [](qint64, qint64) {});
-    if (hash.hex.isEmpty())
-        return false;
-    const QJsonObject row{{"id", "base"},
-                          {"fileName", "ggml-base.bin"},
-                          {"sizeBytes", double(QFileInfo(modelFile).size())},
-                          {"sha256", hash.hex},
-                          {"description", "Generated test model"}};
+    QJsonArray rows;
+    for (const auto &[id, modelFile] : models) {
+        const ModelFileHash hash = hashModelFile(modelFile, [](qint64, qint64) {});
+        if (hash.hex.isEmpty())
+            return false;
+        rows.append(QJsonObject{{"id", id},
+                                {"fileName", QStringLiteral("ggml-%1.bin").arg(id)},
+                                {"sizeBytes", double(QFileInfo(modelFile).size())},
+                                {"sha256", hash.hex},
+                                {"description", "Generated test model"}});
+    }
     QFile catalog(catalogPath);
     if (!catalog.open(QIODevice::WriteOnly))
         return false;
-    return catalog.write(QJsonDocument(QJsonObject{{"models", QJsonArray{row}}}).toJson()) > 0;
+    return catalog.write(QJsonDocument(QJsonObject{{"models", rows}}).toJson()) > 0;
+}
+
+// A catalog whose one row makes `modelFile` the default model "base".
+inline bool writeModelCatalog(const QString &catalogPath, const QString &modelFile)
+{
+    return writeModelCatalog(catalogPath, {{QStringLiteral("base"), modelFile}});
 }
 
 // Puts a generated model (by default the chain model) in place as the

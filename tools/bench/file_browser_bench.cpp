@@ -16,6 +16,7 @@
 #include "shared/providers/app_providers.h"
 #include "shared/theme/theme_view_model.h"
 #include "shared/utils/app_logger.h"
+#include "support/file_fixtures.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -28,7 +29,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,30 +47,11 @@ void write(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
-QByteArray wav(int dataBytes)
-{
-    QByteArray bytes(44 + dataBytes, '\0');
-    char *p = bytes.data();
-    memcpy(p, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + dataBytes, p + 4);
-    memcpy(p + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, p + 16);
-    qToLittleEndian<quint16>(1, p + 20);
-    qToLittleEndian<quint16>(1, p + 22);
-    qToLittleEndian<quint32>(16000, p + 24);
-    qToLittleEndian<quint32>(32000, p + 28);
-    qToLittleEndian<quint16>(2, p + 32);
-    qToLittleEndian<quint16>(16, p + 34);
-    memcpy(p + 36, "data", 4);
-    qToLittleEndian<quint32>(dataBytes, p + 40);
-    return bytes;
-}
-
 // Three of four transcripts belong to a recording; the rest are imported files.
 void fill(const QString &home)
 {
     for (int i = 0; i < recordingCount; ++i)
-        write(home + QStringLiteral("/Quillet/Live/recording_%1.wav").arg(i), wav(3200));
+        write(home + QStringLiteral("/Quillet/Live/recording_%1.wav").arg(i), wavBytes(3200));
     for (int i = 0; i < transcriptCount; ++i) {
         const bool dictation = i % 4 != 0;
         const QString source =

@@ -1,5 +1,6 @@
 #include "recorder_providers.h"
 
+#include "platform/macos/audio_input_devices_macos.h"
 #include "platform/macos/audio_recorder_macos.h"
 #include "platform/macos/channel_messenger_provider.h"
 
@@ -27,4 +28,9 @@ const AsyncProvider<QString> microphoneStatusProvider{
         const std::shared_ptr<AudioRecorder> recorder = ref.watch(audioRecorderProvider);
         QCoro::Task<QString> asking = recorder->checkMicrophonePermission();
         co_return co_await asking;
+    }};
+
+const Provider<std::shared_ptr<AudioInputDevices>> audioInputDevicesProvider{
+    "audioInputDevicesProvider", [](Ref &ref) -> std::shared_ptr<AudioInputDevices> {
+        return std::make_shared<AudioInputDevicesMacOS>(*ref.watch(channelMessengerProvider));
     }};

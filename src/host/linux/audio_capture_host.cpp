@@ -46,7 +46,7 @@ void AudioCaptureHost::arm()
 {
     if (m_capture || m_armed)
         return;
-    const std::optional<QByteArray> microphone = pulseMicrophoneName();
+    const std::optional<QByteArray> microphone = pulseMicrophoneName(m_lastDeviceId);
     if (!microphone)
         return; // the start will say so
     auto capture = std::make_unique<PulseCapture>();
@@ -60,6 +60,7 @@ void AudioCaptureHost::arm()
     }
     m_armedAudio.clear();
     m_armed = std::move(capture);
+    m_armedSource = *microphone;
     m_armTimeout.start();
 }
 
@@ -72,6 +73,14 @@ void AudioCaptureHost::_disarm()
         m_armed.release()->deleteLater();
     }
     m_armedAudio.clear();
+}
+
+QVariant AudioCaptureHost::_listInputDevices()
+{
+    QVariantList devices;
+    for (const PulseInput &microphone : pulseMicrophones().value_or(QList<PulseInput>()))
+        devices.append(InputDevice{QString::fromUtf8(microphone.name), microphone.description}.toVariant());
+    return devices;
 }
 
 QVariant AudioCaptureHost::_handle(const MethodCall &call)
@@ -90,6 +99,8 @@ QVariant AudioCaptureHost::_handle(const MethodCall &call)
         _release();
         _disarm();
         return {};
+    case Method::listInputDevices:
+        return _listInputDevices();
     }
     throw MissingPluginException(call.method, channel());
 }
@@ -102,14 +113,22 @@ QVariant AudioCaptureHost::_start(const MethodCall &call)
     if (arguments.sampleRate != 16000 || arguments.channels != 1 || arguments.format != QLatin1String(pcm16))
         throw PlatformException(ErrorCode::unsupportedFormat,
                                 QStringLiteral("Only 16 kHz mono pcm16 capture is supported"));
-    const std::optional<QByteArray> microphone = pulseMicrophoneName();
+    const std::optional<QByteArray> microphone = pulseMicrophoneName(arguments.deviceId.toUtf8());
     if (!microphone)
         throw deviceNotAvailable(QStringLiteral("No audio input device"));
+    if (!arguments.deviceId.isEmpty() && *microphone != arguments.deviceId.toUtf8())
+        AppLogger::warning(QStringLiteral("Chosen input device is gone, recording from the default input: ") +
+                           arguments.deviceId);
+    AppLogger::info(QStringLiteral("Recording from input: ") + QString::fromUtf8(*microphone));
 
     m_recording.clear();
     m_pendingByte.clear();
     m_loudestSoFar = 0;
     m_raiseQuietInput = arguments.autoIncreaseVolume;
+    m_lastDeviceId = arguments.deviceId.toUtf8();
+    // Armed on another input than this start names (the choice changed since): it is not this recording.
+    if (m_armed && m_armedSource != *microphone)
+        _disarm();
     if (m_armed) {
         // Opened at the press: what it heard since is the recording's beginning.
         m_armTimeout.stop();

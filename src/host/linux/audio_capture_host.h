@@ -14,17 +14,20 @@ class PulseCapture;
 // The host's side of the audio channel (see AudioChannel): captures 16 kHz
 // mono PCM16 from the sound server's microphone, sends every chunk and a
 // level to the application as it arrives, and hands over the whole recording
-// when asked to stop. Linux has no microphone permission: a microphone that
-// exists counts as "authorized", none as "noMicrophone". The server and its
-// devices are looked up at every start, so that one plugged in (or a server
-// started) later is used; a microphone lost mid-capture is reported with
-// "onRecordingError" and the capture ends, ready for the next start.
+// when asked to stop. It records from the microphone the application names by
+// id, or from the default one when none is named or the named one has gone.
+// Linux has no microphone permission: a microphone that exists counts as
+// "authorized", none as "noMicrophone". The server and its devices are looked
+// up at every start, so that one plugged in (or a server started) later is
+// used; a microphone lost mid-capture is reported with "onRecordingError" and
+// the capture ends, ready for the next start.
 //
 // No word is lost at either end: a press that may start a dictation arms the
-// capture, which opens the microphone at once and keeps what it hears until
-// the start arrives (the application's start takes a moment: the file, the
-// settings); a stop keeps recording for `tail` before the microphone closes.
-// The microphone is open only from the press to the end of the dictation.
+// capture, which opens the microphone at once (the one the last start named)
+// and keeps what it hears until the start arrives (the application's start
+// takes a moment: the file, the settings); a stop keeps recording for `tail`
+// before the microphone closes. The microphone is open only from the press to
+// the end of the dictation.
 class AudioCaptureHost : public HostChannel {
     Q_OBJECT
 
@@ -62,11 +65,15 @@ private:
     void _onLost(const QString &reason);
     void _release();
     void _disarm();
+    static QVariant _listInputDevices();
 
     std::unique_ptr<PulseCapture> m_capture;
     // Opened by a press, before the start: its audio waits in m_armedAudio.
     std::unique_ptr<PulseCapture> m_armed;
     QByteArray m_armedAudio;
+    QByteArray m_armedSource;
+    // The input the last start named (empty: the default), which a press opens.
+    QByteArray m_lastDeviceId;
     QTimer m_armTimeout;
     QByteArray m_recording;
     QByteArray m_pendingByte; // half a sample left from the last chunk

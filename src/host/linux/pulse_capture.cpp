@@ -181,8 +181,13 @@ void PulseCapture::_readAvailable()
         size_t bytes = 0;
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             break;
-        if (data) // a hole has no data: nothing was recorded there
+        // A hole is time in which the source gave nothing (a resuming or
+        // idle device): it stays as silence, so that what follows keeps its
+        // place after the press.
+        if (data)
             taken.append(static_cast<const char *>(data), qsizetype(bytes));
+        else
+            taken.append(qsizetype(bytes), '\0');
         pa_stream_drop(m_stream);
     }
     if (taken.isEmpty())

@@ -10,7 +10,7 @@ namespace {
 
 struct Query {
     std::optional<QByteArray> defaultSource;
-    QList<QByteArray> microphones;
+    QList<PulseInput> microphones;
     int pending = 0; // answers still to come
     bool failed = false;
 };
@@ -30,8 +30,11 @@ void onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *data)
         --query->pending;
         return;
     }
-    if (info && info->monitor_of_sink == PA_INVALID_INDEX && info->name)
-        query->microphones.append(QByteArray(info->name));
+    if (info && info->monitor_of_sink == PA_INVALID_INDEX && info->name) {
+        const QByteArray name(info->name);
+        query->microphones.append(
+            {name, info->description ? QString::fromUtf8(info->description) : QString::fromUtf8(name)});
+    }
 }
 
 void onContextState(pa_context *context, void *data)
@@ -54,7 +57,7 @@ void onContextState(pa_context *context, void *data)
 
 } // namespace
 
-std::optional<QByteArray> pulseMicrophoneName()
+std::optional<QList<PulseInput>> pulseMicrophones()
 {
     Query query;
     query.pending = 1; // the connection
@@ -80,9 +83,24 @@ std::optional<QByteArray> pulseMicrophoneName()
     pa_mainloop_free(loop);
     if (query.pending > 0 || query.failed)
         return std::nullopt;
-    if (query.defaultSource && query.microphones.contains(*query.defaultSource))
-        return query.defaultSource;
-    if (!query.microphones.isEmpty())
-        return query.microphones.first();
-    return std::nullopt;
+    QList<PulseInput> microphones = query.microphones;
+    for (qsizetype index = 0; index < microphones.size(); ++index) {
+        if (query.defaultSource && microphones[index].name == *query.defaultSource) {
+            microphones.move(index, 0);
+            break;
+        }
+    }
+    return microphones;
+}
+
+std::optional<QByteArray> pulseMicrophoneName(const QByteArray &preferred)
+{
+    const std::optional<QList<PulseInput>> microphones = pulseMicrophones();
+    if (!microphones || microphones->isEmpty())
+        return std::nullopt;
+    for (const PulseInput &microphone : *microphones) {
+        if (!preferred.isEmpty() && microphone.name == preferred)
+            return microphone.name;
+    }
+    return microphones->first().name;
 }

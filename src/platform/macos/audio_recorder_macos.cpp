@@ -12,7 +12,7 @@ constexpr int minimumSamples = AudioFormat::sampleRate / 10; // 0.1 s
 AudioChannel::StartArgs startArguments(const AudioProcessingSettings &settings)
 {
     return {AudioFormat::sampleRate, AudioFormat::channels, QString::fromLatin1(AudioChannel::pcm16),
-            settings.autoIncreaseVolume};
+            settings.autoIncreaseVolume, settings.inputDeviceId.value_or(QString())};
 }
 
 // The message and cause a failure of start() is reported with.

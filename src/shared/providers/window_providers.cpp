@@ -1,5 +1,6 @@
 #include "window_providers.h"
 
+#include "platform/macos/inter_window_notifier_macos.h"
 #include "platform/macos/window_manager_macos.h"
 #include "shared/utils/app_logger.h"
 
@@ -17,15 +18,22 @@ const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvid
         return service;
     }};
 
-void openSettingsWindow(Registry &registry, const QString &initialPage)
+const Provider<std::shared_ptr<InterWindowNotifier>> interWindowNotifierProvider{
+    "interWindowNotifierProvider", [](Ref &) -> std::shared_ptr<InterWindowNotifier> {
+        return std::make_shared<InterWindowNotifierMacOS>(InterWindowNotifierMacOS::messenger());
+    }};
+
+bool openSettingsWindow(Registry &registry, const QString &initialPage)
 {
     std::shared_ptr<WindowManagerService> windows;
     try {
         windows = registry.read(windowManagerServiceProvider);
     } catch (const std::exception &error) {
         AppLogger::warning(QStringLiteral("No window service for the settings window"), error);
-        return;
+        return false;
     }
+    if (!windows)
+        return false;
     [](std::shared_ptr<WindowManagerService> service, QString page) -> QCoro::Task<> {
         try {
             // Built first: a temporary inside co_await miscompiles with g++ 12.
@@ -35,4 +43,5 @@ void openSettingsWindow(Registry &registry, const QString &initialPage)
             AppLogger::error(QStringLiteral("Failed to open the settings window"), error);
         }
     }(std::move(windows), initialPage);
+    return true;
 }

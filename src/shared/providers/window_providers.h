@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/window/inter_window_notifier.h"
 #include "core/window/window_control.h"
 #include "core/window/window_manager_service.h"
 #include "shared/registry/registry.h"
@@ -18,8 +19,13 @@ extern const Provider<MultiWindow *> multiWindowProvider;
 // May yield no service; this build always has one.
 extern const Provider<std::shared_ptr<WindowManagerService>> windowManagerServiceProvider;
 
+// The settings window's messages to the main window.
+extern const Provider<std::shared_ptr<InterWindowNotifier>> interWindowNotifierProvider;
+
 class Registry;
 
 // Opens the settings window, or brings it to the front; failures are logged.
 // A new window opens on `initialPage` when one is named ("hotkey", say).
-void openSettingsWindow(Registry &registry, const QString &initialPage = QString());
+// False when there is no window service: the caller shows the settings inside
+// its own window instead.
+bool openSettingsWindow(Registry &registry, const QString &initialPage = QString());

@@ -285,6 +285,9 @@ void TestInitialization::replacedNotifierStopsQuietly()
     QCOMPARE(first->state().status, InitializationStatus::downloadingModel); // published nothing more
 }
 
+// The settings window fetches and verifies a chosen model but never loads
+// it: the one recogniser is the main window's (both windows share the
+// process, and a second recogniser would hold the model twice).
 void TestInitialization::modelSwitchFromTheSettingsWindow()
 {
     Fixture unloaded(true);
@@ -294,19 +297,22 @@ void TestInitialization::modelSwitchFromTheSettingsWindow()
     QCOMPARE(settingsWindow.state().status, InitializationStatus::idle); // never starts by itself there
 
     awaitTask(settingsWindow.notifier()->initializeModel(QStringLiteral("base")));
-    QCOMPARE(settingsWindow.whisper->calls.first(), QStringLiteral("unload"));
     QCOMPARE(settingsWindow.state().status, InitializationStatus::ready);
+    QCOMPARE(settingsWindow.models->calls, QStringList({"quick check base", "full check base"}));
+    QCOMPARE(settingsWindow.whisper->calls, QStringList()); // no unload, no load
+    QVERIFY(!settingsWindow.registry->isBuilt(whisperServiceProvider));
+    QVERIFY(!settingsWindow.notifier()->isLoaded());
 
-    settingsWindow.whisper->loadFails = true;
-    settingsWindow.whisper->loaded.reset();
+    settingsWindow.models->intact = false;
     awaitTask(settingsWindow.registry->read(settingsNotifierProvider.notifier)
                   ->updateModel(QStringLiteral("small")));
     const QString message = errorOf(settingsWindow.notifier()->initializeModel(QStringLiteral("small")));
-    QCOMPARE(message, QStringLiteral("WhisperException: Model loading failed (caused by: corrupt)"));
+    QCOMPARE(message, QStringLiteral("Exception: Model verification failed - integrity check failed"));
     QCOMPARE(
         settingsWindow.state().errorMessage,
-        std::optional<QString>(QStringLiteral("Failed to initialize model: WhisperException: Model loading "
-                                              "failed (caused by: corrupt)")));
+        std::optional<QString>(QStringLiteral(
+            "Failed to initialize model: Exception: Model verification failed - integrity check failed")));
+    QCOMPARE(settingsWindow.whisper->calls, QStringList());
 }
 
 void TestInitialization::orphanCleanupRunsFirst()

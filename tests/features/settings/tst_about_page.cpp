@@ -182,8 +182,9 @@ void TestAboutPage::pageShowsVersionAndDisabledCheck()
     QCOMPARE(page.lastCheckText(), QStringLiteral("Checking..."));
     QCOMPARE(page.canCheck(), false);
     QTRY_VERIFY(page.versionText().startsWith(QStringLiteral(QUILLET_PROJECT_VERSION " (")));
-    QTRY_COMPARE(page.lastCheckText(), QStringLiteral("Never checked for updates"));
-    QCOMPARE(page.canCheck(), false); // a Linux install: the package manager updates it
+    // A Linux install: the package manager updates it.
+    QTRY_COMPARE(page.lastCheckText(), QStringLiteral("Updates come from your package manager"));
+    QCOMPARE(page.canCheck(), false);
 
     // A host that knows a last check and allows one.
     ChannelMessenger messenger;

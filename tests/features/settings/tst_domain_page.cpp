@@ -10,7 +10,9 @@
 #include "features/settings/controllers/domain_page_view_model.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/settings/services/settings_service.h"
+#include "platform/macos/inter_window_notifier_macos.h"
 #include "shared/providers/app_providers.h"
+#include "shared/providers/window_providers.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 
@@ -49,8 +51,8 @@ struct Windows {
         page.reset();
         registry = std::make_unique<Registry>(std::vector<Override>{
             overrideWithValue(sharedPreferencesProvider, preferences),
-            overrideWithValue<std::shared_ptr<InterWindowSender>>(
-                interWindowSenderProvider, std::make_shared<ChannelInterWindowSender>(messenger))});
+            overrideWithValue<std::shared_ptr<InterWindowNotifier>>(
+                interWindowNotifierProvider, std::make_shared<InterWindowNotifierMacOS>(messenger))});
         page = std::make_unique<DomainPageViewModel>(*registry);
         QTRY_VERIFY(registry->read(userDictionaryProvider)->isLoaded());
         QTRY_VERIFY(!page->busy());

@@ -14,9 +14,12 @@
 #include "features/settings/providers/settings_providers.h"
 #include "host/linux/update_host.h"
 #include "platform/macos/channel_messenger_provider.h"
+#include "platform/macos/inter_window_notifier_macos.h"
 #include "shared/providers/app_providers.h"
+#include "shared/providers/window_providers.h"
 #include "shared/theme/theme_view_model.h"
 #include "support/await_task.h"
+#include "support/window_test_items.h"
 
 #include <QProcess>
 #include <QQmlComponent>
@@ -34,6 +37,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillet.Shared
+import Quillet.Settings
 import Quillet.Settings.Pages
 
 ApplicationWindow {
@@ -70,26 +74,6 @@ ApplicationWindow {
     }
 }
 )";
-
-QString artifactPath(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("QUILLET_TEST_ARTIFACTS", QDir::tempPath());
-    QDir().mkpath(folder);
-    return folder + QLatin1String("/settings-pages-") + name;
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The first visible item whose property has the value.
 QQuickItem *withProperty(QQuickItem *root, const char *property, const QString &value)
@@ -222,8 +206,8 @@ void TestSettingsPagesWindow::initTestCase()
     m_registry = std::make_unique<Registry>(std::vector<Override>{
         overrideWithValue(sharedPreferencesProvider, m_preferences),
         overrideWithValue(channelMessengerProvider, &m_host),
-        overrideWithValue<std::shared_ptr<InterWindowSender>>(
-            interWindowSenderProvider, std::make_shared<ChannelInterWindowSender>(m_interWindow))});
+        overrideWithValue<std::shared_ptr<InterWindowNotifier>>(
+            interWindowNotifierProvider, std::make_shared<InterWindowNotifierMacOS>(m_interWindow))});
     awaitTask(m_registry->read(settingsNotifierProvider.notifier)->updateThemeMode(QStringLiteral("light")));
     m_theme = std::make_unique<ThemeViewModel>(*m_registry, m_desktop);
     m_domain = std::make_unique<DomainPageViewModel>(*m_registry);
@@ -363,7 +347,7 @@ void TestSettingsPagesWindow::malformedImportKeepsTheDialogAndTheTerms()
                 .toString()
                 .startsWith(QStringLiteral("Import failed: The text is not JSON")));
     QVERIFY(item(QStringLiteral("importField"))); // the dialog stays open
-    m_window->grabWindow().save(artifactPath(QStringLiteral("domain-import-error.png")));
+    m_window->grabWindow().save(artifactPath(QStringLiteral("settings-pages-domain-import-error.png")));
 
     // A chosen file that is not a dictionary: the chooser is Qt's, the choice ours.
     QFile broken(m_folder.filePath(QStringLiteral("broken.json")));
@@ -378,7 +362,7 @@ void TestSettingsPagesWindow::malformedImportKeepsTheDialogAndTheTerms()
     chooser->setProperty("currentFolder", QUrl::fromLocalFile(m_folder.path()));
     QTRY_VERIFY(withProperty(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
     click(withProperty(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
-    m_window->grabWindow().save(artifactPath(QStringLiteral("domain-import-chooser.png")));
+    m_window->grabWindow().save(artifactPath(QStringLiteral("settings-pages-domain-import-chooser.png")));
     click(withProperty(m_window->contentItem(), "text", QStringLiteral("Open")));
     QTRY_VERIFY(!chooser->property("visible").toBool());
     QTRY_VERIFY(item(QStringLiteral("importError"))
@@ -412,31 +396,34 @@ void TestSettingsPagesWindow::screenshotsInLightAndDark()
     showPage(QStringLiteral("domain"));
     reveal(item(QStringLiteral("domainCard_general")));
     const QImage domain = m_window->grabWindow();
-    QVERIFY(domain.save(artifactPath(QStringLiteral("domain-%1.png").arg(mode))));
+    QVERIFY(domain.save(artifactPath(QStringLiteral("settings-pages-domain-%1.png").arg(mode))));
     // The page's background follows the scheme.
     const QColor corner = domain.pixelColor(domain.width() - 3, domain.height() - 3);
     QCOMPARE(corner.lightness() < 128, mode == QLatin1String("dark"));
     reveal(item(QStringLiteral("dictionarySection")));
-    QVERIFY(m_window->grabWindow().save(artifactPath(QStringLiteral("domain-dictionary-%1.png").arg(mode))));
+    QVERIFY(m_window->grabWindow().save(
+        artifactPath(QStringLiteral("settings-pages-domain-dictionary-%1.png").arg(mode))));
 
     showPage(QStringLiteral("about"));
     // "<version> (<commit>)" once the host has answered.
     QTRY_VERIFY(item(QStringLiteral("versionText"))->property("text").toString().contains(QLatin1Char('(')));
     QTRY_COMPARE(item(QStringLiteral("lastCheckText"))->property("text").toString(),
-                 QStringLiteral("Never checked for updates"));
+                 QStringLiteral("Updates come from your package manager"));
     QQuickItem *check = item(QStringLiteral("checkButton"));
     QVERIFY(check);
     QCOMPARE(check->property("enabled").toBool(), false);
     click(check); // disabled: nothing happens
     QCOMPARE(m_about->checking(), false);
-    QVERIFY(m_window->grabWindow().save(artifactPath(QStringLiteral("about-%1.png").arg(mode))));
+    QVERIFY(
+        m_window->grabWindow().save(artifactPath(QStringLiteral("settings-pages-about-%1.png").arg(mode))));
 
     auto *dialog = m_root->findChild<QQuickWindow *>(QStringLiteral("aboutDialog"));
     QVERIFY(dialog);
     QMetaObject::invokeMethod(dialog, "showDialog");
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::qWait(500);
-    QVERIFY(dialog->grabWindow().save(artifactPath(QStringLiteral("about-dialog-%1.png").arg(mode))));
+    QVERIFY(dialog->grabWindow().save(
+        artifactPath(QStringLiteral("settings-pages-about-dialog-%1.png").arg(mode))));
     dialog->close();
     QTRY_VERIFY(!dialog->isVisible());
     setTheme(QStringLiteral("light"));
@@ -478,7 +465,7 @@ void TestSettingsPagesWindow::aboutDialogOpensItsDocuments()
         if (link == QLatin1String("licensesLink")) {
             QVERIFY(text.contains(QStringLiteral("whisper.cpp")));
             QTest::qWait(300);
-            viewer->grabWindow().save(artifactPath(QStringLiteral("about-licences.png")));
+            viewer->grabWindow().save(artifactPath(QStringLiteral("settings-pages-about-licences.png")));
         }
         viewer->close();
         QTRY_VERIFY(!viewer->isVisible());

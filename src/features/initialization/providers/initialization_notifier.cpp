@@ -31,6 +31,12 @@ bool InitializationNotifier::_isLoadedModel(const QString &path) const
     return model && QFileInfo(path).fileName() == model->fileName;
 }
 
+bool InitializationNotifier::isLoaded() const
+{
+    return m_whisper && m_whisper->isModelLoaded() &&
+           _isLoadedModel(m_whisper->loadedModelPath().value_or(QString()));
+}
+
 QCoro::Task<> InitializationNotifier::initialize()
 {
     if (!mounted() || state().status == Status::ready) {
@@ -38,7 +44,7 @@ QCoro::Task<> InitializationNotifier::initialize()
         co_return;
     }
     const auto self = shared_from_this();
-    if (m_whisper->isModelLoaded()) {
+    if (m_whisper && m_whisper->isModelLoaded()) {
         const QString loaded = m_whisper->loadedModelPath().value_or(QString());
         AppLogger::info(QStringLiteral("Model already loaded in WhisperService: ") + loaded);
         if (_isLoadedModel(loaded)) {
@@ -106,6 +112,11 @@ QCoro::Task<> InitializationNotifier::initialize()
             co_return;
         if (!intact)
             throw AppException(QStringLiteral("Model verification failed - integrity check failed"));
+        if (!m_whisper) {
+            AppLogger::info(QStringLiteral("Model ready for the recogniser: ") + model);
+            _publish(state().copyWith(QStringLiteral("Ready"), Status::ready, {}, 1.0));
+            co_return;
+        }
 
         _publish(
             state().copyWith(QStringLiteral("Initializing voice detection"), Status::loadingModel, {}, 0.5));
@@ -150,7 +161,7 @@ QCoro::Task<> InitializationNotifier::initializeModel(QString modelId)
     AppLogger::info(QStringLiteral("Starting model initialization: ") + modelId);
     std::exception_ptr failure;
     try {
-        if (m_whisper->isModelLoaded()) {
+        if (m_whisper && m_whisper->isModelLoaded()) {
             AppLogger::info(QStringLiteral("Unloading previous model: %1 before initializing %2")
                                 .arg(m_whisper->loadedModelPath().value_or(QString()), modelId));
             QCoro::Task<> unloading = m_whisper->unloadModel();

@@ -24,12 +24,16 @@ public:
     // touch recordings (the settings window).
     using OrphanCleanup = std::function<QCoro::Task<>()>;
 
+    // Without `whisper` (and voice detection) the notifier only fetches and
+    // verifies the model file, and is ready then: the settings window's mode.
     InitializationNotifier(QString modelId, std::shared_ptr<ModelManager> models,
                            std::shared_ptr<WhisperService> whisper,
                            std::shared_ptr<SileroVadService> voiceDetection,
                            OrphanCleanup cleanUpOrphans = {});
 
     const QString &modelId() const { return m_modelId; }
+    // Whether the recogniser holds this notifier's model already.
+    bool isLoaded() const;
 
     // Fails (after publishing the error) when a step fails while mounted.
     QCoro::Task<> initialize();

@@ -37,9 +37,15 @@ QCoro::Task<> cleanUpRecordings(std::shared_ptr<RecordingsListingService> record
 const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
     "initializationNotifierProvider", [](Ref &ref) {
         auto models = ref.watch(modelManagerProvider);
-        auto whisper = ref.watch(whisperServiceProvider);
-        auto voiceDetection = ref.watch(sileroVadServiceProvider);
         const bool secondaryWindow = ref.watch(isSecondaryWindowProvider);
+        // The settings window only fetches and verifies a model: the one
+        // recogniser is the main window's, which loads the model when told.
+        std::shared_ptr<WhisperService> whisper;
+        std::shared_ptr<SileroVadService> voiceDetection;
+        if (!secondaryWindow) {
+            whisper = ref.watch(whisperServiceProvider);
+            voiceDetection = ref.watch(sileroVadServiceProvider);
+        }
         const QString model = ref.select(
             settingsNotifierProvider, [](const SettingsState &settings) { return settings.selectedModel; });
         AppLogger::info(QStringLiteral("Creating InitializationNotifier with model: ") + model);
@@ -51,7 +57,7 @@ const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
         }
         auto notifier =
             std::make_shared<InitializationNotifier>(model, models, whisper, voiceDetection, cleanUpOrphans);
-        if (!whisper->isModelLoaded() && !secondaryWindow) {
+        if (whisper && !whisper->isModelLoaded()) {
             // After the current task: the stored settings may still replace
             // this notifier with one for another model.
             QTimer::singleShot(0, [weak = std::weak_ptr<InitializationNotifier>(notifier), model] {

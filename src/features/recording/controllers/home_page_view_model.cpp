@@ -347,8 +347,8 @@ void HomePageViewModel::grantMicrophone()
 
 void HomePageViewModel::openSettings()
 {
-    if (settingsEnabled())
-        openSettingsWindow(m_registry);
+    if (settingsEnabled() && !openSettingsWindow(m_registry))
+        emit settingsPanelRequested();
 }
 
 void HomePageViewModel::openHotkeySettings()

@@ -127,6 +127,8 @@ public:
     QCoro::Task<> requestMicrophonePermission();
 
 signals:
+    // No settings window can be opened: the settings show inside this window.
+    void settingsPanelRequested();
     // The recording's status or error message.
     void recordingChanged();
     void errorMessageChanged();

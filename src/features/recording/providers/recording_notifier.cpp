@@ -163,9 +163,10 @@ QCoro::Task<> RecordingNotifier::startRecording()
         }
         QCoro::Task<SettingsState> loading = m_loadSettings();
         const SettingsState settings = co_await loading;
-        const AudioProcessingSettings processing{settings.autoIncreaseVolume};
-        AppLogger::info(QStringLiteral("Audio processing settings - autoIncreaseVolume: %1")
-                            .arg(processing.autoIncreaseVolume ? "true" : "false"));
+        const AudioProcessingSettings processing = AudioProcessingSettings::fromSettingsState(settings);
+        AppLogger::info(QStringLiteral("Audio processing settings - autoIncreaseVolume: %1, input: %2")
+                            .arg(processing.autoIncreaseVolume ? "true" : "false",
+                                 processing.inputDeviceId.value_or(QStringLiteral("default"))));
         QString directory = settings.recordingAudioDirectory;
         if (directory.isEmpty())
             directory = qEnvironmentVariable("HOME") + QStringLiteral("/Quillet/Live");

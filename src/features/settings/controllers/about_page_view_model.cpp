@@ -88,6 +88,11 @@ QString AboutPageViewModel::lastCheckText() const
         return QStringLiteral("Checking...");
     if (last.hasData() && *last.value())
         return QStringLiteral("Last checked ") + relativeTime(**last.value(), QDateTime::currentDateTime());
+    // An install that cannot check itself is kept current by the package
+    // manager that installed it: "never checked" would read as neglect.
+    const AsyncValue<bool> can = m_registry.read(canCheckForUpdatesProvider);
+    if (can.hasData() && !*can.value())
+        return QStringLiteral("Updates come from your package manager");
     return QStringLiteral("Never checked for updates");
 }
 

@@ -3,6 +3,7 @@
 #include "core/whisper/dictionary/dictionary_providers.h"
 #include "core/whisper/domain/domain_registry.h"
 #include "features/settings/providers/settings_providers.h"
+#include "shared/providers/window_providers.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
 
@@ -65,7 +66,7 @@ DomainPageViewModel::DomainPageViewModel(Registry &registry, QObject *parent)
     , m_registry(registry)
     , m_dictionary(registry.read(dictionaryNotifierProvider.notifier))
     , m_settings(registry.read(settingsNotifierProvider.notifier))
-    , m_sender(registry.read(interWindowSenderProvider))
+    , m_mainWindow(registry.read(interWindowNotifierProvider))
 {
     m_entries = registry.read(dictionaryNotifierProvider);
     m_activeDomainId = registry.read(settingsNotifierProvider).selectedDomain;
@@ -177,7 +178,7 @@ void DomainPageViewModel::_end()
 
 QCoro::Task<> DomainPageViewModel::_announceDictionaryChange()
 {
-    QCoro::Task<> sending = m_sender->settingsChanged(InterWindowSender::Change::dictionary);
+    QCoro::Task<bool> sending = m_mainWindow->notifySettingsChanged(InterWindowNotifier::Change::dictionary);
     co_await sending;
 }
 
@@ -192,11 +193,12 @@ QCoro::Task<> DomainPageViewModel::_activate(QString domainId)
 {
     const auto alive = m_alive;
     const auto settings = m_settings;
-    const auto sender = m_sender;
+    const auto mainWindow = m_mainWindow;
     _begin();
     QCoro::Task<> storing = settings->updateDomain(domainId);
     co_await storing;
-    QCoro::Task<> sending = sender->settingsChanged(InterWindowSender::Change::transcriptionSettings);
+    QCoro::Task<bool> sending =
+        mainWindow->notifySettingsChanged(InterWindowNotifier::Change::transcriptionSettings);
     co_await sending;
     if (*alive)
         _end();
@@ -271,52 +273,27 @@ QCoro::Task<> DomainPageViewModel::_edit(QString term, DictionaryEntry entry)
 
 void DomainPageViewModel::toggleEntry(const QString &term)
 {
-    _toggle(term);
-}
-
-QCoro::Task<> DomainPageViewModel::_toggle(QString term)
-{
-    const auto alive = m_alive;
-    const auto dictionary = m_dictionary;
-    _begin();
-    QCoro::Task<> toggling = dictionary->toggleEntry(term);
-    co_await toggling;
-    QCoro::Task<> announcing = _announceDictionaryChange();
-    co_await announcing;
-    if (*alive)
-        _end();
+    _changeDictionary([term](DictionaryNotifier &dictionary) { return dictionary.toggleEntry(term); });
 }
 
 void DomainPageViewModel::removeEntry(const QString &term)
 {
-    _remove(term);
-}
-
-QCoro::Task<> DomainPageViewModel::_remove(QString term)
-{
-    const auto alive = m_alive;
-    const auto dictionary = m_dictionary;
-    _begin();
-    QCoro::Task<> removing = dictionary->removeEntry(term);
-    co_await removing;
-    QCoro::Task<> announcing = _announceDictionaryChange();
-    co_await announcing;
-    if (*alive)
-        _end();
+    _changeDictionary([term](DictionaryNotifier &dictionary) { return dictionary.removeEntry(term); });
 }
 
 void DomainPageViewModel::clearAll()
 {
-    _clear();
+    _changeDictionary([](DictionaryNotifier &dictionary) { return dictionary.clear(); });
 }
 
-QCoro::Task<> DomainPageViewModel::_clear()
+QCoro::Task<>
+DomainPageViewModel::_changeDictionary(std::function<QCoro::Task<>(DictionaryNotifier &)> change)
 {
     const auto alive = m_alive;
     const auto dictionary = m_dictionary;
     _begin();
-    QCoro::Task<> clearing = dictionary->clear();
-    co_await clearing;
+    QCoro::Task<> changing = change(*dictionary);
+    co_await changing;
     QCoro::Task<> announcing = _announceDictionaryChange();
     co_await announcing;
     if (*alive)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/whisper/dictionary/dictionary_notifier.h"
-#include "core/window/inter_window_sender.h"
+#include "core/window/inter_window_notifier.h"
 #include "features/settings/providers/settings_notifier.h"
 #include "shared/registry/registry.h"
 
@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <functional>
 #include <memory>
 
 // The settings window's Domain page: one card per vocabulary domain (the
@@ -104,9 +105,8 @@ private:
     QCoro::Task<> _activate(QString domainId);
     QCoro::Task<> _add(QString term, std::optional<QString> hint, std::optional<QString> domain);
     QCoro::Task<> _edit(QString term, DictionaryEntry entry);
-    QCoro::Task<> _toggle(QString term);
-    QCoro::Task<> _remove(QString term);
-    QCoro::Task<> _clear();
+    // Toggle, remove, clear: the change, then the main window told.
+    QCoro::Task<> _changeDictionary(std::function<QCoro::Task<>(DictionaryNotifier &)> change);
     QCoro::Task<> _import(QString text);
     void _begin();
     void _end();
@@ -114,7 +114,7 @@ private:
     Registry &m_registry;
     std::shared_ptr<DictionaryNotifier> m_dictionary;
     std::shared_ptr<SettingsNotifier> m_settings;
-    std::shared_ptr<InterWindowSender> m_sender;
+    std::shared_ptr<InterWindowNotifier> m_mainWindow;
     QList<DictionaryEntry> m_entries;
     QString m_activeDomainId;
     int m_domainChoice = 0;

@@ -219,3 +219,11 @@ QString SettingsValidation::toString() const
     return QStringLiteral("SettingsValidation(isValid: %1, errors: %2, warnings: %3)")
         .arg(isValid ? QStringLiteral("true") : QStringLiteral("false"), list(errors), list(warnings));
 }
+
+AudioProcessingSettings AudioProcessingSettings::fromSettingsState(const SettingsState &settings)
+{
+    std::optional<QString> device = settings.selectedMicrophoneId;
+    if (device && (device->isEmpty() || *device == QLatin1String("default")))
+        device.reset();
+    return {settings.autoIncreaseVolume, device};
+}

@@ -84,11 +84,15 @@ struct TranscriptionQualitySettings {
     static TranscriptionQualitySettings fromSettingsState(const SettingsState &settings);
 };
 
-// Hands the recorder its input processing.
+// Hands the recorder its input processing and its input.
 struct AudioProcessingSettings {
     bool autoIncreaseVolume = true;
+    // The chosen input device; none for the system's default.
+    std::optional<QString> inputDeviceId;
 
     bool operator==(const AudioProcessingSettings &) const = default;
+    // "default" (the settings' name for the system default) counts as none.
+    static AudioProcessingSettings fromSettingsState(const SettingsState &settings);
 };
 
 struct SettingsValidation {

@@ -17,6 +17,7 @@ enum class Method {
     checkMicrophonePermission,   // -> a permission word, e.g. "authorized"
     requestMicrophonePermission, // -> bool
     dispose,
+    listInputDevices, // -> a list of InputDevice maps, the server's default input first
 };
 constexpr const char *channelOf(Method)
 {
@@ -30,6 +31,7 @@ constexpr auto wireTable(Method)
         {Method::checkMicrophonePermission, "checkMicrophonePermission"},
         {Method::requestMicrophonePermission, "requestMicrophonePermission"},
         {Method::dispose, "dispose"},
+        {Method::listInputDevices, "listInputDevices"},
     });
 }
 
@@ -54,6 +56,9 @@ inline constexpr char channels[] = "channels";
 inline constexpr char format[] = "format";
 inline constexpr char autoIncreaseVolume[] = "autoIncreaseVolume";
 inline constexpr char audioData[] = "audioData";
+inline constexpr char deviceId[] = "deviceId";
+inline constexpr char id[] = "id";
+inline constexpr char description[] = "description";
 } // namespace Key
 
 // The one sample format: signed 16-bit little-endian.
@@ -75,6 +80,9 @@ struct StartArgs {
     int channels = 0;
     QString format;
     bool autoIncreaseVolume = false;
+    // The input to record from; empty for the sound server's default. An id
+    // that names no present input also records from the default.
+    QString deviceId;
 
     QVariant toVariant() const;
     // Lenient: what is missing reads as zero or empty, for the host to refuse.
@@ -87,6 +95,17 @@ struct StopReply {
     QVariant toVariant() const;
     // None when the reply carries no "audioData".
     static std::optional<StopReply> fromReply(const QVariant &reply);
+};
+
+// One input of the sound server (a PulseAudio or PipeWire source).
+struct InputDevice {
+    QString id;
+    QString description;
+
+    bool operator==(const InputDevice &) const = default;
+    QVariant toVariant() const;
+    // Entries without an id are dropped.
+    static QList<InputDevice> listFromReply(const QVariant &reply);
 };
 
 } // namespace AudioChannel

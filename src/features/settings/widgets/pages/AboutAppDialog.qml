@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillet.Shared
-import Quillet.Settings.Pages
+import Quillet.Settings
 
 // The about dialog the main window opens from the tray. A window of its own:
 // the collapsed main window is too small to hold it.

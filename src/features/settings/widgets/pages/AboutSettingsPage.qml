@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillet.Shared
-import Quillet.Settings.Pages
+import Quillet.Settings
 
 // The About page: the running version and the update check.
 Item {

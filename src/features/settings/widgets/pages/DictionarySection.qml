@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillet.Shared
-import Quillet.Settings.Pages
+import Quillet.Settings
 
 // The user dictionary: add a term, then switch terms on and off, edit,
 // remove, import, export or clear them.

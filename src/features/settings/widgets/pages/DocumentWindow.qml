@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillet.Shared
-import Quillet.Settings.Pages
+import Quillet.Settings
 
 // A document shipped with the application (licences, privacy, README), shown
 // in a window of its own.

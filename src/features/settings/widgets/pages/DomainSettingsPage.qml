@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillet.Shared
-import Quillet.Settings.Pages
+import Quillet.Settings
 
 // The Domain page: the field of work (one card per vocabulary domain) and the
 // user dictionary below it.

@@ -1,0 +1,4 @@
+#include "settings_menu_provider.h"
+
+const StateProvider<SettingsMenuItem> settingsMenuItemProvider{
+    "settingsMenuItemProvider", [](Ref &) { return SettingsMenuItem::overview; }};
