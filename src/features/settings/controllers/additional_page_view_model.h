@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/window/autostart_entry.h"
 #include "features/settings/controllers/hotkey_capture_controller.h"
 #include "features/settings/controllers/settings_page_base.h"
 
@@ -7,8 +8,9 @@
 
 #include <memory>
 
-// The Additional page: the keyboard shortcut, the voice detection slider and
-// the theme choice.
+// The Additional page: the keyboard shortcut and how it works (toggle or hold
+// to talk, sounds), the voice detection slider, the theme choice and
+// starting at login.
 class AdditionalPageViewModel : public SettingsPageBase {
     Q_OBJECT
     QML_ELEMENT
@@ -18,6 +20,11 @@ class AdditionalPageViewModel : public SettingsPageBase {
     // "30%": the sensitivity times 100, rounded.
     Q_PROPERTY(QString sensitivityText READ sensitivityText NOTIFY changed)
     Q_PROPERTY(QString themeMode READ themeMode NOTIFY changed)
+    Q_PROPERTY(bool holdToTalk READ holdToTalk NOTIFY changed)
+    Q_PROPERTY(bool playDictationSounds READ playDictationSounds NOTIFY changed)
+    // Whether the autostart entry is there; why it could not be changed.
+    Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY startAtLoginChanged)
+    Q_PROPERTY(QString startAtLoginProblem READ startAtLoginProblem NOTIFY startAtLoginChanged)
 
 public:
     explicit AdditionalPageViewModel(Registry &registry, QObject *parent = nullptr);
@@ -26,12 +33,23 @@ public:
     double sensitivity() const { return settings().voiceDetectionSensitivity; }
     QString sensitivityText() const { return percentText(sensitivity()); }
     QString themeMode() const { return settings().themeMode; }
+    bool holdToTalk() const { return settings().isHoldToTalk(); }
+    bool playDictationSounds() const { return settings().playDictationSounds; }
+    bool startAtLogin() const { return AutostartEntry::isEnabled(); }
+    QString startAtLoginProblem() const { return m_startAtLoginProblem; }
 
     static QString percentText(double value);
 
     // Each step reached while dragging is stored and announced.
     Q_INVOKABLE void setSensitivity(double value);
     Q_INVOKABLE void chooseTheme(const QString &mode);
+    Q_INVOKABLE void setHoldToTalk(bool hold);
+    Q_INVOKABLE void setPlayDictationSounds(bool play);
+    // Writes or removes the autostart entry for this program.
+    Q_INVOKABLE void setStartAtLogin(bool start);
+
+signals:
+    void startAtLoginChanged();
 
 private:
     // Stores the captured hotkey, then tells the main window, which
@@ -39,4 +57,5 @@ private:
     QCoro::Task<> _saveHotkey(QString hotkey);
 
     std::unique_ptr<HotkeyCaptureController> m_hotkeyCapture;
+    QString m_startAtLoginProblem;
 };
