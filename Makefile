@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run demo test bench format clean
+.PHONY: all deps configure build run demo test bench format clean install
 
 all: build
 
@@ -23,6 +23,13 @@ build: configure
 run: configure
 	cmake --build $(BUILD_DIR) --target quillet
 	./$(BUILD_DIR)/src/quillet
+
+# Installs the program, its bridge library, the desktop entry and the icon
+# under PREFIX (/usr/local unless given; sudo for a system folder).
+PREFIX ?= /usr/local
+install: configure
+	cmake --build $(BUILD_DIR) --target quillet whisper_bridge
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Starts the application against a local model repository that serves the
 # generated test model, so it runs with no internet at all.

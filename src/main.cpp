@@ -1,6 +1,10 @@
 #include "app/app_entry.h"
 #include "app/cli/command_line.h"
+#include "app/external_control.h"
 #include "app/quit_signal_watcher.h"
+#include "app/secondary_window_arguments.h"
+#include "host/linux/control_bus_client.h"
+#include "host/linux/control_bus_service.h"
 #include "host/linux/linux_host.h"
 #include "platform/channels/channel_messenger.h"
 #include "shared/utils/app_config.h"
@@ -33,11 +37,28 @@ int main(int argc, char *argv[])
     }
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    // One instance per session: a second plain start shows the first one's window.
+    ControlBusService control;
+    const bool secondaryWindow = isSecondaryWindowLaunch(QCoreApplication::arguments().mid(1));
+    if (!secondaryWindow && control.claim() == ControlBusService::Claim::alreadyRunning) {
+        const ControlBusClient::Reply shown = ControlBusClient::call(QStringLiteral("Activate"));
+        if (shown.outcome == ControlBusClient::Reply::Outcome::answered) {
+            AppLogger::info(QStringLiteral("Quillet is already running: its window is shown"));
+            AppLogger::shutdown();
+            return 0;
+        }
+        std::fprintf(stderr, "Quillet is already running but does not answer\n");
+        AppLogger::shutdown();
+        return 1;
+    }
+
     // The native host runs in this process and answers the application's channels.
     LinuxHost host;
     host.install(ChannelMessenger::instance());
+    QObject::connect(&control, &ControlBusService::startMayFollow, &host.audio(), &AudioCaptureHost::arm);
 
     AppEntry entry;
+    ExternalControl external(entry, control);
     QuitSignalWatcher termination;
     QObject::connect(&termination, &QuitSignalWatcher::quitRequested, &entry, &AppEntry::requestQuit);
     QObject::connect(&entry, &AppEntry::mainWindowCreated, &host.mainWindow(), &MainWindowHost::setWindow);

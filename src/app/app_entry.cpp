@@ -84,6 +84,7 @@ QCoro::Task<> AppEntry::runMain()
 
     m_app->start(window);
     m_mainStarted = true;
+    emit mainAppStarted();
 }
 
 QCoro::Task<> AppEntry::runSecondaryWindow(QStringList arguments)

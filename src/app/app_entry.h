@@ -44,6 +44,8 @@ signals:
     // The main window exists (not yet prepared); the host needs it to say
     // whether it is on screen.
     void mainWindowCreated(QQuickWindow *window);
+    // mainApp() is set.
+    void mainAppStarted();
 
 private:
     std::unique_ptr<DesktopService> m_desktop;

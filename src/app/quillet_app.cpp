@@ -1,5 +1,6 @@
 #include "quillet_app.h"
 
+#include "app/dictation_sounds.h"
 #include "features/recording/providers/expanded_view_provider.h"
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
@@ -40,6 +41,7 @@ void QuilletApp::start(QQuickWindow *window)
     _showHomePage();
     m_state->listenToInitialization();
     m_state->listenToRecording();
+    m_sounds = std::make_unique<DictationSounds>(*m_registry);
     connect(
         window, &QQuickWindow::frameSwapped, m_state.get(), [this] { m_state->setUp(); },
         Qt::SingleShotConnection);
@@ -93,6 +95,7 @@ QuilletApp::~QuilletApp()
     m_theme.reset();
     m_restartPrompt.reset();
     m_about.reset();
+    m_sounds.reset();
     m_state.reset();
     m_registry.reset();
 }

@@ -22,6 +22,8 @@
 // The main window's application: its registry (with the loaded preferences
 // store as the one override), the window's view models and the root state,
 // which sets itself up after the window's first frame.
+class DictationSounds;
+
 class QuilletApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -78,4 +80,5 @@ private:
     std::unique_ptr<SettingsPageModels> m_settingsPanel;
     std::unique_ptr<AboutPageViewModel> m_about;
     std::unique_ptr<FileBrowserViewModel> m_fileBrowser;
+    std::unique_ptr<DictationSounds> m_sounds;
 };

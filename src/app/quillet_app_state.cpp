@@ -141,13 +141,7 @@ void QuilletAppState::_installMenuBarHandlers()
             m_about->requestDialog();
     };
     callbacks.onRequestQuit = [this]() -> QCoro::Task<> { co_await requestQuit(); };
-    callbacks.onShowWindow = [this] {
-        try {
-            m_window.focus();
-        } catch (const std::exception &error) {
-            AppLogger::warning(QStringLiteral("Failed to show the main window"), error);
-        }
-    };
+    callbacks.onShowWindow = [this] { showMainWindow(); };
     menuBar->setCallbacks(std::move(callbacks));
     menuBar->updateHotkey(m_registry.read(currentHotkeyProvider));
 }
@@ -157,6 +151,15 @@ bool QuilletAppState::_dictationBusy()
     const RecordingStatus status = m_registry.read(recordingNotifierProvider).status;
     return status == RecordingStatus::recording || status == RecordingStatus::processing ||
            m_registry.read(dictationDeliveringProvider);
+}
+
+void QuilletAppState::showMainWindow()
+{
+    try {
+        m_window.focus();
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("Failed to show the main window"), error);
+    }
 }
 
 void QuilletAppState::_transcribeFile()

@@ -43,6 +43,9 @@ public:
     // and at "processing" until a dictation's text has landed.
     void listenToRecording();
 
+    // Shows the main window and brings it to the front (the tray's "Show").
+    void showMainWindow();
+
     // "recording", "processing", "error", or "idle" for every other status.
     static QString menuStatusWord(RecordingStatus status);
 

@@ -127,6 +127,14 @@ wait_for 10 "the keep-alive streams" bash -c \
 # a warm-up capture does not help, waiting does.
 sleep 2
 
+# --- Session bus -------------------------------------------------------------
+# Our own, so that a Quillet started here never finds (and defers to) one
+# running in the desktop session; each test gets another of its own (test_env.sh).
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$root/session-bus" >"$root/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/session-bus"
+wait_for 10 "the session bus" test -S "$root/session-bus"
+
 # --- Headless Wayland compositor ---------------------------------------------
 # sway refuses to run as root: as root it runs as "nobody", whose socket
 # root's clients can still reach.

@@ -20,13 +20,24 @@ chmod 700 "$root/runtime"
 export HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data \
        XDG_CACHE_HOME=$root/cache XDG_STATE_HOME=$root/state XDG_RUNTIME_DIR=$root/runtime
 
+# A session bus of its own, at the usual place in the runtime folder: the
+# running instance's control service and single-instance check are per session.
+bus=""
+if command -v dbus-daemon >/dev/null; then
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >/dev/null 2>&1 &
+    bus=$!
+    for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.1; done
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+fi
+
 child=""
-trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null' INT TERM HUP
+trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; [ -n "$bus" ] && kill -TERM "$bus" 2>/dev/null' INT TERM HUP
 "$@" &
 child=$!
 wait "$child"
 status=$?
 # An interrupted wait returns early; collect the real status.
 while kill -0 "$child" 2>/dev/null; do wait "$child"; status=$?; done
+if [ -n "$bus" ]; then kill -TERM "$bus" 2>/dev/null; wait "$bus" 2>/dev/null; fi
 rm -rf "$root"
 exit $status

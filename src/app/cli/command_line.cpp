@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "app/cli/control_command.h"
 #include "app/cli/progress_reporter.h"
 #include "app/cli/transcribe_command.h"
 #include "app/provider_initializer.h"
@@ -42,6 +43,13 @@ const Command *commandNamed(const QString &name)
     return nullptr;
 }
 
+// A verb for the running instance (see runControlCommand).
+Command controlCommand(const QString &verb, const QString &summary)
+{
+    return {verb, summary,
+            [verb](QStringList arguments) { return runControlCommand(verb, std::move(arguments)); }};
+}
+
 } // namespace
 
 const std::vector<Command> &commands()
@@ -49,6 +57,12 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table{
         {QStringLiteral("transcribe"), QStringLiteral("transcribe audio files to text or subtitles"),
          runTranscribeCommand},
+        controlCommand(QStringLiteral("toggle"),
+                       QStringLiteral("start a dictation, or stop and transcribe it")),
+        controlCommand(QStringLiteral("start"), QStringLiteral("start a dictation")),
+        controlCommand(QStringLiteral("stop"), QStringLiteral("stop the dictation and transcribe it")),
+        controlCommand(QStringLiteral("cancel"), QStringLiteral("stop the dictation and discard it")),
+        controlCommand(QStringLiteral("status"), QStringLiteral("print idle, recording or processing")),
     };
     return table;
 }

@@ -20,6 +20,7 @@ public:
 class HotkeyManager {
 public:
     using PressCallback = std::function<void()>;
+    using ReleaseCallback = std::function<void()>;
 
     virtual ~HotkeyManager() = default;
 
@@ -33,4 +34,8 @@ public:
     virtual QCoro::Task<> dispose() = 0;
 
     virtual std::optional<QString> registeredHotkey() const = 0;
+
+    // The registered hotkey's key going up after a press, for hold-to-talk.
+    // A desktop that cannot tell never calls it.
+    virtual void setReleaseCallback(ReleaseCallback onReleased) { (void)onReleased; }
 };

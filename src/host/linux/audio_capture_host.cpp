@@ -4,11 +4,13 @@
 #include "host/linux/pulse_default_source.h"
 #include "platform/channels/contracts/audio_channel.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/async_delay.h"
 
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace AudioChannel;
 
@@ -23,13 +25,54 @@ PlatformException deviceNotAvailable(const QString &reason)
 
 AudioCaptureHost::AudioCaptureHost(QObject *parent)
     : HostChannel(AudioChannel::name, parent)
-{}
+{
+    m_armTimeout.setSingleShot(true);
+    m_armTimeout.setInterval(armedFor);
+    connect(&m_armTimeout, &QTimer::timeout, this, [this] {
+        AppLogger::info(QStringLiteral("No recording followed the press: the microphone closes"));
+        _disarm();
+    });
+}
 
 AudioCaptureHost::~AudioCaptureHost()
 {
     if (m_capture)
         m_capture->disconnect(this);
     m_capture.reset(); // ends the capture
+    _disarm();
+}
+
+void AudioCaptureHost::arm()
+{
+    if (m_capture || m_armed)
+        return;
+    const std::optional<QByteArray> microphone = pulseMicrophoneName(m_lastDeviceId);
+    if (!microphone)
+        return; // the start will say so
+    auto capture = std::make_unique<PulseCapture>();
+    connect(capture.get(), &PulseCapture::audio, this,
+            [this](const QByteArray &pcm) { m_armedAudio += pcm; });
+    // A microphone lost before the start: the start opens afresh and reports it.
+    connect(capture.get(), &PulseCapture::lost, this, [this] { _disarm(); });
+    if (const std::optional<QString> failure = capture->start(*microphone)) {
+        AppLogger::warning(QStringLiteral("The microphone could not be opened at the press: ") + *failure);
+        return;
+    }
+    m_armedAudio.clear();
+    m_armed = std::move(capture);
+    m_armedSource = *microphone;
+    m_armTimeout.start();
+}
+
+void AudioCaptureHost::_disarm()
+{
+    m_armTimeout.stop();
+    if (m_armed) {
+        m_armed->disconnect(this);
+        m_armed->stop();
+        m_armed.release()->deleteLater();
+    }
+    m_armedAudio.clear();
 }
 
 QVariant AudioCaptureHost::_listInputDevices()
@@ -54,6 +97,7 @@ QVariant AudioCaptureHost::_handle(const MethodCall &call)
         return pulseMicrophoneName().has_value();
     case Method::dispose:
         _release();
+        _disarm();
         return {};
     case Method::listInputDevices:
         return _listInputDevices();
@@ -81,6 +125,24 @@ QVariant AudioCaptureHost::_start(const MethodCall &call)
     m_pendingByte.clear();
     m_loudestSoFar = 0;
     m_raiseQuietInput = arguments.autoIncreaseVolume;
+    m_lastDeviceId = arguments.deviceId.toUtf8();
+    // Armed on another input than this start names (the choice changed since): it is not this recording.
+    if (m_armed && m_armedSource != *microphone)
+        _disarm();
+    if (m_armed) {
+        // Opened at the press: what it heard since is the recording's beginning.
+        m_armTimeout.stop();
+        std::unique_ptr<PulseCapture> capture = std::move(m_armed);
+        capture->disconnect(this);
+        connect(capture.get(), &PulseCapture::audio, this, &AudioCaptureHost::_take);
+        connect(capture.get(), &PulseCapture::lost, this, &AudioCaptureHost::_onLost);
+        m_capture = std::move(capture);
+        const QByteArray heard = std::exchange(m_armedAudio, QByteArray());
+        AppLogger::info(
+            QStringLiteral("Recording starts with %1 ms heard since the press").arg(heard.size() / 32));
+        _take(heard);
+        return true;
+    }
     auto capture = std::make_unique<PulseCapture>();
     connect(capture.get(), &PulseCapture::audio, this, &AudioCaptureHost::_take);
     connect(capture.get(), &PulseCapture::lost, this, &AudioCaptureHost::_onLost);
@@ -174,6 +236,12 @@ double AudioCaptureHost::level(const QByteArray &pcm)
 
 QCoro::Task<QVariant> AudioCaptureHost::handleCall(MethodCall call)
 {
+    // The last words often end as the key goes down: the microphone keeps
+    // listening a little longer, its frames still going out as they arrive.
+    if (ChannelContract::methodOf<Method>(call) == Method::stopRecording && m_capture) {
+        QCoro::Task<> waiting = delay(tail);
+        co_await waiting;
+    }
     const QVariant reply = _handle(call);
     // The last frames, sent while stopping, reach the application before
     // the answer: the recording keeps every frame up to it.

@@ -3,6 +3,9 @@
 #include "host/linux/host_channel.h"
 
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
 
 #include <memory>
 
@@ -18,6 +21,13 @@ class PulseCapture;
 // up at every start, so that one plugged in (or a server started) later is
 // used; a microphone lost mid-capture is reported with "onRecordingError" and
 // the capture ends, ready for the next start.
+//
+// No word is lost at either end: a press that may start a dictation arms the
+// capture, which opens the microphone at once (the one the last start named)
+// and keeps what it hears until the start arrives (the application's start
+// takes a moment: the file, the settings); a stop keeps recording for `tail`
+// before the microphone closes. The microphone is open only from the press to
+// the end of the dictation.
 class AudioCaptureHost : public HostChannel {
     Q_OBJECT
 
@@ -26,6 +36,17 @@ public:
     ~AudioCaptureHost() override;
 
     bool isCapturing() const { return m_capture != nullptr; }
+    bool isArmed() const { return m_armed != nullptr; }
+
+    // How long after its press an armed capture waits for the start.
+    static constexpr std::chrono::milliseconds armedFor{4000};
+    // What a stop still records.
+    static constexpr std::chrono::milliseconds tail{250};
+
+    // A dictation may start: the microphone opens now and what it hears is
+    // kept for the start. Does nothing while a capture runs (that press stops
+    // it) or is already armed.
+    void arm();
 
     // Gain for quiet input: louder by up to four times, never clipping what
     // has been heard so far. Applied in place to 16-bit samples.
@@ -43,9 +64,17 @@ private:
     void _take(const QByteArray &chunk);
     void _onLost(const QString &reason);
     void _release();
+    void _disarm();
     static QVariant _listInputDevices();
 
     std::unique_ptr<PulseCapture> m_capture;
+    // Opened by a press, before the start: its audio waits in m_armedAudio.
+    std::unique_ptr<PulseCapture> m_armed;
+    QByteArray m_armedAudio;
+    QByteArray m_armedSource;
+    // The input the last start named (empty: the default), which a press opens.
+    QByteArray m_lastDeviceId;
+    QTimer m_armTimeout;
     QByteArray m_recording;
     QByteArray m_pendingByte; // half a sample left from the last chunk
     bool m_raiseQuietInput = false;

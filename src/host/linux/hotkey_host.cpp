@@ -17,6 +17,7 @@ HotkeyHost::HotkeyHost(QObject *parent)
     setEventStream(m_events);
     connect(m_grabber, &X11HotkeyGrabber::pressed, this, &HotkeyHost::_sendPress);
     connect(m_portal, &GlobalShortcutsPortal::pressed, this, &HotkeyHost::_sendPress);
+    connect(m_grabber, &X11HotkeyGrabber::released, this, &HotkeyHost::_sendRelease);
 }
 
 const QString HotkeyHost::bindToggleAdvice = QStringLiteral(
@@ -49,7 +50,13 @@ QCoro::Task<QVariant> HotkeyHost::_handleThroughPortal(MethodCall call)
 
 void HotkeyHost::_sendPress(const QString &hotkey)
 {
+    emit pressed();
     m_events->send(PressedEvent{hotkey}.toVariant());
+}
+
+void HotkeyHost::_sendRelease(const QString &hotkey)
+{
+    m_events->send(PressedEvent{hotkey, true}.toVariant());
 }
 
 QVariant HotkeyHost::_handle(const MethodCall &call)

@@ -28,6 +28,10 @@ public:
     // What the user is told where no application can have a global hotkey.
     static const QString bindToggleAdvice;
 
+signals:
+    // A registered hotkey went down, before the application hears of it.
+    void pressed();
+
 protected:
     QCoro::Task<QVariant> handleCall(MethodCall call) override;
 
@@ -35,6 +39,7 @@ private:
     QVariant _handle(const MethodCall &call);
     QCoro::Task<QVariant> _handleThroughPortal(MethodCall call);
     void _sendPress(const QString &hotkey);
+    void _sendRelease(const QString &hotkey);
 
     X11HotkeyGrabber *m_grabber;
     GlobalShortcutsPortal *m_portal;

@@ -31,6 +31,8 @@ LinuxHost::LinuxHost(QObject *parent)
                 indicator->panel().showNotice(
                     QStringLiteral("Not pasted \u2014 press %1 to insert it").arg(keys));
             });
+    // A press may start a dictation: the microphone opens before the application hears of it.
+    connect(m_hotkeys, &HotkeyHost::pressed, m_audio, &AudioCaptureHost::arm);
     connect(m_indicator, &FloatingIndicatorHost::panelClicked, m_indicatorEvents,
             [events = m_indicatorEvents] { events->send(EscapeKeyEventsChannel::Event::panelClicked); });
     connect(m_indicator, &FloatingIndicatorHost::escapePressed, m_indicatorEvents,

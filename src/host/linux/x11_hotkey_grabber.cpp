@@ -208,12 +208,17 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
         // A release that reaches one of our windows still ends the press, so
         // that a lost release can never turn the next press into a repeat.
         bool ours = false;
+        QStringList ended;
         for (Grab &grab : m_grabs) {
             if (grab.keycode == key->detail && (onRoot || grab.down)) {
+                if (grab.down)
+                    ended.append(grab.hotkey);
                 grab.down = false;
                 ours = true;
             }
         }
+        for (const QString &hotkey : ended) // a slot may ungrab
+            emit released(hotkey);
         return ours;
     }
     if (!onRoot)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -41,6 +42,8 @@ public:
 signals:
     // The registered text, exactly as grab() got it.
     void pressed(const QString &hotkey);
+    // The key of a pressed hotkey went up (once per press).
+    void released(const QString &hotkey);
 
 private:
     struct Grab {

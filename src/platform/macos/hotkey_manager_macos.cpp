@@ -34,6 +34,14 @@ void HotkeyManagerMacOS::_onEvent(const QVariant &event)
     if (!press)
         return;
     const QString hotkey = press->hotkey;
+    if (press->released) {
+        if (m_hotkey && *m_hotkey == hotkey && m_onReleased) {
+            AppLogger::info(QStringLiteral("Hotkey released: ") + hotkey);
+            const ReleaseCallback callback = m_onReleased;
+            callback();
+        }
+        return;
+    }
     AppLogger::info(QStringLiteral("Hotkey pressed: ") + hotkey);
     if (m_hotkey && *m_hotkey == hotkey && m_onPressed) {
         const PressCallback callback = m_onPressed; // it may re-register

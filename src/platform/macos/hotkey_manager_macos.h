@@ -27,6 +27,7 @@ public:
     QCoro::Task<> unregisterAll() override;
     QCoro::Task<> dispose() override;
     std::optional<QString> registeredHotkey() const override { return m_hotkey; }
+    void setReleaseCallback(ReleaseCallback onReleased) override { m_onReleased = std::move(onReleased); }
 
     bool isListening() const { return m_listening; }
 
@@ -42,6 +43,7 @@ private:
     EventChannel m_events;
     std::optional<QString> m_hotkey;
     PressCallback m_onPressed;
+    ReleaseCallback m_onReleased;
     EventSubscription m_subscription;
     bool m_listening = false;
 };

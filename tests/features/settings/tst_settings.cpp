@@ -25,7 +25,8 @@ const QString defaultJson = QStringLiteral(
     R"("maxHallucinationRetries":3,"temperatureIncrement":0.2,"suppressNonSpeechTokens":true,)"
     R"("fitEncoderToAudio":true,)"
     R"("autoIncreaseVolume":true,"transcriptionsDirectory":"","autoSaveMode":"all",)"
-    R"("recordingAudioDirectory":"","appVersion":"0.1.0","addSpaceAfterDictation":true})");
+    R"("recordingAudioDirectory":"","appVersion":"0.1.0","addSpaceAfterDictation":true,"hotkeyMode":"toggle",)"
+    R"("playDictationSounds":false})");
 
 // A record stored before "addSpaceAfterDictation" existed, with a few choices in it.
 const QString recordBeforeTheSpace = QStringLiteral(
@@ -35,6 +36,16 @@ const QString recordBeforeTheSpace = QStringLiteral(
     R"("autoStartOnLogin":false,"themeMode":"dark","voiceDetectionSensitivity":0.7,"baseTemperature":0.0,)"
     R"("maxHallucinationRetries":2,"temperatureIncrement":0.2,"suppressNonSpeechTokens":true,)"
     R"("autoIncreaseVolume":false,"transcriptionsDirectory":"","autoSaveMode":"longOnly",)"
+    R"("recordingAudioDirectory":"","appVersion":"0.1.0"})");
+
+// A complete record as stored before the hotkey mode and the sounds existed.
+const QString recordBeforeHotkeyModes = QStringLiteral(
+    R"({"hotkey":"ctrl+alt+d","selectedMicrophoneId":null,"selectedMicrophoneName":"default",)"
+    R"("selectedModel":"small","selectedLanguage":"de","selectedDomain":"general","customPrompt":"",)"
+    R"("enableDomainCorrections":true,"autoDetectDomain":false,"showRecordingIndicator":true,)"
+    R"("autoStartOnLogin":false,"themeMode":"dark","voiceDetectionSensitivity":0.5,"baseTemperature":0.0,)"
+    R"("maxHallucinationRetries":3,"temperatureIncrement":0.2,"suppressNonSpeechTokens":true,)"
+    R"("autoIncreaseVolume":true,"transcriptionsDirectory":"","autoSaveMode":"all",)"
     R"("recordingAudioDirectory":"","appVersion":"0.1.0"})");
 
 } // namespace
@@ -148,6 +159,8 @@ void TestSettings::savedRecordReadsBackEqual()
         s.maxHallucinationRetries = 5;
         s.autoSaveMode = AutoSaveMode::longOnly;
         s.autoIncreaseVolume = false;
+        s.hotkeyMode = QString::fromLatin1(SettingsState::hotkeyModeHold);
+        s.playDictationSounds = true;
     });
     QVERIFY(awaitTask(service.saveSettings(saved)));
 
@@ -196,6 +209,19 @@ void TestSettings::load_data()
            });
     // Anything unreadable gives the whole default record, language "auto".
     QTest::newRow("unknown auto-save mode") << R"({"hotkey":"cmd+k","autoSaveMode":"sometimes"})" << defaults;
+    QTest::newRow("stored before the hotkey mode: toggle, no sounds, the rest as stored")
+        << recordBeforeHotkeyModes << with([](SettingsState &s) {
+               s.hotkey = "ctrl+alt+d";
+               s.selectedModel = "small";
+               s.selectedLanguage = "de";
+               s.autoStartOnLogin = false;
+               s.themeMode = "dark";
+           });
+    QTest::newRow("hold to talk") << R"({"hotkeyMode":"hold","playDictationSounds":true})"
+                                  << with([](SettingsState &s) {
+                                         s.hotkeyMode = "hold";
+                                         s.playDictationSounds = true;
+                                     });
     QTest::newRow("wrong type") << R"({"hotkey":5})" << defaults;
     QTest::newRow("number as boolean") << R"({"autoIncreaseVolume":1})" << defaults;
     QTest::newRow("text as number") << R"({"baseTemperature":"0.3"})" << defaults;
@@ -313,7 +339,11 @@ void TestSettings::textForms()
     QVERIFY(text.contains(QStringLiteral("voiceDetectionSensitivity: 0.5, baseTemperature: 0.0, ")));
     QVERIFY(text.endsWith(
         QStringLiteral("autoSaveMode: AutoSaveMode.all, recordingAudioDirectory: , appVersion: 0.1.0, "
-                       "addSpaceAfterDictation: true)")));
+                       "addSpaceAfterDictation: true, hotkeyMode: toggle, playDictationSounds: false)")));
+    QVERIFY(!SettingsState{}.isHoldToTalk());
+    QVERIFY(SettingsState{}.copyWith([](SettingsState &s) { s.hotkeyMode = "hold"; }).isHoldToTalk());
+    // A mode this version does not know acts as toggle.
+    QVERIFY(!SettingsState{}.copyWith([](SettingsState &s) { s.hotkeyMode = "chord"; }).isHoldToTalk());
     const SettingsValidation invalid{false, {"a", "b"}, {}};
     QCOMPARE(invalid.toString(),
              QStringLiteral("SettingsValidation(isValid: false, errors: [a, b], warnings: [])"));
@@ -373,6 +403,15 @@ void TestSettings::updates_data()
     QTest::newRow("domain") << Update([](SettingsNotifier &n) { return n.updateDomain("legal"); })
                             << with([](SettingsState &s) { s.selectedDomain = "legal"; })
                             << "Domain updated to: legal";
+    QTest::newRow("hold to talk") << Update([](SettingsNotifier &n) { return n.updateHotkeyMode("hold"); })
+                                  << with([](SettingsState &s) { s.hotkeyMode = "hold"; })
+                                  << "Hotkey mode updated to: hold";
+    QTest::newRow("sounds") << Update([](SettingsNotifier &n) { return n.updatePlayDictationSounds(true); })
+                            << with([](SettingsState &s) { s.playDictationSounds = true; })
+                            << "Dictation sounds: on";
+    QTest::newRow("start at login off")
+        << Update([](SettingsNotifier &n) { return n.updateAutoStartOnLogin(false); })
+        << with([](SettingsState &s) { s.autoStartOnLogin = false; }) << "Start at login: off";
 }
 
 void TestSettings::updates()
@@ -412,6 +451,9 @@ void TestSettings::refusedUpdatesChangeNothing_data()
     QTest::newRow("unknown model") << valid
                                    << Update([](SettingsNotifier &n) { return n.updateModel("large"); })
                                    << "Invalid model: Invalid model selected: large";
+    QTest::newRow("unknown hotkey mode")
+        << valid << Update([](SettingsNotifier &n) { return n.updateHotkeyMode("chord"); })
+        << "Invalid hotkey mode: chord";
     QTest::newRow("valid hotkey blocked by a stored model")
         << SettingsState{}.copyWith([](SettingsState &s) { s.selectedModel = "huge"; }).toJson()
         << Update([](SettingsNotifier &n) { return n.updateHotkey("cmd+k"); })

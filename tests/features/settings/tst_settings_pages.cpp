@@ -118,6 +118,8 @@ private slots:
     void sizedEncoderIsStoredAndAnnounced();
     void capturedHotkeyIsStoredThenAnnounced();
     void themeChoiceIsStored();
+    void holdToTalkAndSoundsAreStoredAndAnnounced();
+    void startAtLoginWritesAndRemovesTheAutostartEntry();
 
     void devicesListTheInputsDefaultFirst();
     void goneDeviceFallsBackWithANote();
@@ -440,6 +442,63 @@ void TestSettingsPages::capturedHotkeyIsStoredThenAnnounced()
                  .toString(),
              QStringLiteral("ctrl+shift+k"));
     QVERIFY(log.contains(QStringLiteral("Notified main window of hotkey change: ctrl+shift+k")));
+}
+
+void TestSettingsPages::holdToTalkAndSoundsAreStoredAndAnnounced()
+{
+    auto registry = newRegistry();
+    AdditionalPageViewModel page(*registry);
+    QVERIFY(!page.holdToTalk());
+    QVERIFY(!page.playDictationSounds());
+    page.setHoldToTalk(true);
+    QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
+    QCOMPARE(stored().value("hotkeyMode").toString(), QStringLiteral("hold"));
+    QVERIFY(page.holdToTalk());
+    // The same choice again is no change and no message.
+    page.setHoldToTalk(true);
+    QTest::qWait(50);
+    QCOMPARE(m_mainWindow->messages.size(), 1);
+    page.setPlayDictationSounds(true);
+    QTRY_COMPARE(m_mainWindow->messages.size(), 2);
+    QVERIFY(stored().value("playDictationSounds").toBool());
+    page.setHoldToTalk(false);
+    QTRY_COMPARE(stored().value("hotkeyMode").toString(), QStringLiteral("toggle"));
+}
+
+void TestSettingsPages::startAtLoginWritesAndRemovesTheAutostartEntry()
+{
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("config")).toUtf8());
+    auto registry = newRegistry();
+    AdditionalPageViewModel page(*registry);
+    QSignalSpy changes(&page, &AdditionalPageViewModel::startAtLoginChanged);
+    QVERIFY(!page.startAtLogin());
+
+    page.setStartAtLogin(true);
+    QVERIFY(page.startAtLogin());
+    QCOMPARE(changes.size(), 1);
+    QFile entry(m_home->filePath(QStringLiteral("config/autostart/quillet.desktop")));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(entry.readAll())
+                .contains(QStringLiteral("\nExec=") + QCoreApplication::applicationFilePath() +
+                          QLatin1Char('\n')));
+    QTRY_VERIFY(stored().value("autoStartOnLogin").toBool());
+    QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
+
+    page.setStartAtLogin(false);
+    QVERIFY(!page.startAtLogin());
+    QVERIFY(!entry.exists());
+    QTRY_VERIFY(!stored().value("autoStartOnLogin").toBool());
+    QCOMPARE(page.startAtLoginProblem(), QString());
+
+    // Where the entry cannot be written, the page says why and nothing is stored as on.
+    qputenv("XDG_CONFIG_HOME", "/proc/quillet-no-such-folder");
+    page.setStartAtLogin(true);
+    QVERIFY(!page.startAtLogin());
+    QVERIFY(page.startAtLoginProblem().contains(QStringLiteral("/proc/quillet-no-such-folder")));
+    QTest::qWait(50);
+    QVERIFY(!stored().value("autoStartOnLogin").toBool());
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 void TestSettingsPages::themeChoiceIsStored()

@@ -64,11 +64,18 @@ public:
         co_return;
     }
     std::optional<QString> registeredHotkey() const override { return current; }
+    void setReleaseCallback(ReleaseCallback callback) override { onReleased = std::move(callback); }
     void press()
     {
         if (onPressed)
             onPressed();
     }
+    void release()
+    {
+        if (onReleased)
+            onReleased();
+    }
+    ReleaseCallback onReleased;
 };
 
 class FakeOutput : public TextOutputService {
@@ -286,6 +293,11 @@ private slots:
     void fullDiskEndsTheDictationWithWhatWasWritten();
     void transcriptThatCannotBeSavedIsStillPasted_data();
     void transcriptThatCannotBeSavedIsStillPasted();
+    void holdToTalkRecordsUntilTheRelease();
+    void releaseBeforeTheRecordingStartedStopsItOnceStarted();
+    void releaseInToggleModeChangesNothing();
+    void outsideStartAndStopOnlyDoTheirOwnHalf();
+    void cancelThrowsTheDictationAway();
 };
 
 void TestVoiceToTextController::dictationByHotkey()
@@ -829,6 +841,104 @@ void TestVoiceToTextController::transcriptThatCannotBeSavedIsStillPasted()
     QCOMPARE(f.transcription->state().errorMessage, QStringLiteral("Transcript not saved: ") + reason);
     QVERIFY(log.contains(QStringLiteral("Failed to save transcription: "), LogLevel::error));
     QCOMPARE(f.savedCallbacks.size(), 0);
+}
+
+void TestVoiceToTextController::holdToTalkRecordsUntilTheRelease()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("Held down"), 0.9}};
+    f.controller->setHoldToTalk(true);
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    // Another press while held (a second keyboard, say) does not stop it.
+    f.hotkeys->press();
+    QTest::qWait(100);
+    QCOMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.hotkeys->release();
+    QTRY_COMPARE(f.output->pasted, QStringList{"Held down"});
+    QVERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.recordings().size(), 1);
+}
+
+// A tap: the key is up again before the recording could start. The
+// dictation still starts (what was said from the press is recorded), then
+// stops at once instead of running on with nobody holding the key.
+void TestVoiceToTextController::releaseBeforeTheRecordingStartedStopsItOnceStarted()
+{
+    Fixture f;
+    f.mainWindowAnswerDelayMs = 100; // the start is still under way at the release
+    f.whisper->answers = {{QStringLiteral("Quick"), 0.9}};
+    // What the microphone heard from the press on, handed over at the stop.
+    f.microphone->lastFrames = testSpeech(8000);
+    f.controller->setHoldToTalk(true);
+    awaitTask(f.controller->initialize());
+    LogCapture log;
+    f.hotkeys->press();
+    f.hotkeys->release();
+    QCOMPARE(f.recording->state().status, RecordingStatus::idle);
+    QVERIFY(log.contains(QStringLiteral("Stop before the recording started")));
+    QTRY_COMPARE(f.output->pasted, QStringList{"Quick"});
+    QVERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.recording->state().status, RecordingStatus::completed);
+    QCOMPARE(f.recordings().size(), 1);
+    // The next press starts the next dictation.
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+}
+
+void TestVoiceToTextController::releaseInToggleModeChangesNothing()
+{
+    Fixture f;
+    awaitTask(f.controller->initialize());
+    QVERIFY(!f.controller->isHoldToTalk());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.hotkeys->release();
+    QTest::qWait(100);
+    QCOMPARE(f.recording->state().status, RecordingStatus::recording);
+    QVERIFY(f.controller->isDictationActive());
+}
+
+void TestVoiceToTextController::outsideStartAndStopOnlyDoTheirOwnHalf()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("From outside"), 0.9}};
+    awaitTask(f.controller->initialize());
+    awaitTask(f.controller->stop()); // nothing to stop
+    QCOMPARE(f.recording->state().status, RecordingStatus::idle);
+    awaitTask(f.controller->start());
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    awaitTask(f.controller->start()); // already recording: no second start, no stop
+    QCOMPARE(f.recording->state().status, RecordingStatus::recording);
+    QCOMPARE(f.indicator->calls.count(QStringLiteral("show")), 1);
+    f.microphone->deliver(testSpeech(16000));
+    awaitTask(f.controller->toggle());
+    QTRY_COMPARE(f.output->pasted, QStringList{"From outside"});
+}
+
+void TestVoiceToTextController::cancelThrowsTheDictationAway()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("Never"), 0.9}};
+    awaitTask(f.controller->initialize());
+    awaitTask(f.controller->cancel()); // nothing to cancel
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    awaitTask(f.controller->cancel());
+    QCOMPARE(f.recording->state().status, RecordingStatus::completed);
+    QVERIFY(!f.controller->isDictationActive());
+    QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
+    QCOMPARE(f.recordings(), QStringList());
+    QTest::qWait(100);
+    QCOMPARE(f.output->pasted, QStringList());
+    QCOMPARE(f.files->saved.size(), 0);
+    QCOMPARE(f.transcription->state().status, TranscriptionStatus::idle);
+    // The next press dictates as usual.
+    f.dictate();
+    QTRY_COMPARE(f.output->pasted, QStringList{"Never"});
 }
 
 SMALL_DISK_GUILESS_MAIN(TestVoiceToTextController)

@@ -55,6 +55,15 @@ Loudness loudness(const QByteArray &pcm)
     return result;
 }
 
+// Plays `file` into the virtual microphone and waits for it to end.
+bool playToTheEnd(const QString &file)
+{
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+                 {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), file});
+    return player.waitForFinished(30000) && player.exitCode() == 0;
+}
+
 int peak(const QByteArray &pcm)
 {
     int loudest = 0;
@@ -75,6 +84,9 @@ private slots:
     void speechComesBackWhole();
     void quietInputIsRaisedWhenAsked();
     void dictationLandsInAValidWavFile();
+    void aToneAfterThePressIsKeptThoughTheStartComesLater();
+    void theQuarterSecondAfterTheStopIsKept();
+    void aPressWithNoStartClosesTheMicrophone();
 
 private:
     Take record(bool raiseQuietInput, int playbackVolume);
@@ -221,6 +233,72 @@ void TestAudioCapture::toneRightAfterTheStartIsKept()
     // Played 100 ms after the start: it is where it was played, not behind
     // audio from before the press.
     QVERIFY2(tone400.onsetMs >= 50 && tone400.onsetMs <= 600, qPrintable(found));
+}
+
+// The press opens the microphone; the application's start (file, settings)
+// follows later. A tone that begins 50 ms after the press and is over before
+// the start still lands whole in the recording's file.
+void TestAudioCapture::aToneAfterThePressIsKeptThoughTheStartComesLater()
+{
+    QTemporaryDir folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+    writeTone(tone, 400);
+    const auto notifier = recordingInto(folder.path());
+    m_host.audio().arm();
+    QVERIFY(m_host.audio().isArmed());
+    QTest::qWait(50);
+    QVERIFY(playToTheEnd(tone));
+    QTest::qWait(300);
+    awaitTask(notifier->startRecording());
+    QVERIFY(!m_host.audio().isArmed());
+    QTest::qWait(200);
+    const QString path = awaitTask(notifier->stopRecording());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll().mid(44);
+    const Loudness found = loudness(data);
+    QVERIFY2(
+        found.loudMs >= 380,
+        qPrintable(
+            QStringLiteral("%1 ms of the 400 ms tone from %2 ms on").arg(found.loudMs).arg(found.onsetMs)));
+    QVERIFY(found.onsetMs >= 40);
+}
+
+// Stopped the moment the tone is heard: the microphone still listens for a
+// quarter of a second, so the recording holds far more than that moment.
+void TestAudioCapture::theQuarterSecondAfterTheStopIsKept()
+{
+    QTemporaryDir folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+    writeTone(tone, 800);
+    Take take;
+    AudioRecorderMacOS recorder(m_messenger);
+    bool loud = false;
+    connect(&recorder, &AudioRecorder::audioFrame, this, [&](const QByteArray &frame) {
+        take.frames += frame;
+        loud = loud || peak(frame) > 4000;
+    });
+    awaitTask(recorder.start({false}));
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+                 {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), tone});
+    QVERIFY(QTest::qWaitFor([&] { return loud; }, 10000));
+    take.audio = awaitTask(recorder.stop());
+    QVERIFY(player.waitForFinished(30000));
+    const Loudness found = loudness(take.audio);
+    QVERIFY2(found.loudMs >= 200, qPrintable(QStringLiteral("%1 ms of tone").arg(found.loudMs)));
+    QVERIFY(!m_host.audio().isCapturing());
+}
+
+void TestAudioCapture::aPressWithNoStartClosesTheMicrophone()
+{
+    m_host.audio().arm();
+    QVERIFY(m_host.audio().isArmed());
+    QVERIFY(QTest::qWaitFor([&] { return !m_host.audio().isArmed(); },
+                            int(AudioCaptureHost::armedFor.count()) + 3000));
+    // Nothing of it leaks into the next recording's start.
+    QVERIFY(!m_host.audio().isCapturing());
 }
 
 QTEST_GUILESS_MAIN(TestAudioCapture)

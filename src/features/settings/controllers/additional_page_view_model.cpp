@@ -2,6 +2,8 @@
 
 #include "shared/utils/app_logger.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 AdditionalPageViewModel::AdditionalPageViewModel(Registry &registry, QObject *parent)
@@ -56,6 +58,39 @@ void AdditionalPageViewModel::setAddSpaceAfterDictation(bool enabled)
     updateAndNotify(
         [enabled](SettingsNotifier &settings) { return settings.updateAddSpaceAfterDictation(enabled); },
         InterWindowNotifier::Change::settings);
+}
+
+void AdditionalPageViewModel::setHoldToTalk(bool hold)
+{
+    const QString mode =
+        QString::fromLatin1(hold ? SettingsState::hotkeyModeHold : SettingsState::hotkeyModeToggle);
+    if (mode == settings().hotkeyMode)
+        return;
+    // Told, the main window takes the hotkey in the new way at once.
+    updateAndNotify([mode](SettingsNotifier &settings) { return settings.updateHotkeyMode(mode); },
+                    InterWindowNotifier::Change::settings);
+}
+
+void AdditionalPageViewModel::setPlayDictationSounds(bool play)
+{
+    if (play == settings().playDictationSounds)
+        return;
+    updateAndNotify([play](SettingsNotifier &settings) { return settings.updatePlayDictationSounds(play); },
+                    InterWindowNotifier::Change::settings);
+}
+
+void AdditionalPageViewModel::setStartAtLogin(bool start)
+{
+    const std::optional<QString> problem =
+        AutostartEntry::setEnabled(start, QCoreApplication::applicationFilePath());
+    m_startAtLoginProblem = problem.value_or(QString());
+    if (problem)
+        AppLogger::warning(QStringLiteral("Start at login not changed: ") + *problem);
+    else
+        updateAndNotify(
+            [start](SettingsNotifier &settings) { return settings.updateAutoStartOnLogin(start); },
+            InterWindowNotifier::Change::settings);
+    emit startAtLoginChanged();
 }
 
 QCoro::Task<> AdditionalPageViewModel::_saveHotkey(QString hotkey)

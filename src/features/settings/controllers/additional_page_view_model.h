@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/window/autostart_entry.h"
 #include "features/settings/controllers/hotkey_capture_controller.h"
 #include "features/settings/controllers/settings_page_base.h"
 
@@ -7,9 +8,10 @@
 
 #include <memory>
 
-// The Additional page: the keyboard shortcut, the space after each
-// dictation, the voice detection slider, the theme choice and the encoder
-// sized to each dictation.
+// The Additional page: the keyboard shortcut and how it works (toggle or hold
+// to talk, sounds), the space after each dictation, the voice detection
+// slider, the theme choice, the encoder sized to each dictation and starting
+// at login.
 class AdditionalPageViewModel : public SettingsPageBase {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +24,11 @@ class AdditionalPageViewModel : public SettingsPageBase {
     // Dictations run the encoder over their own length only.
     Q_PROPERTY(bool fitEncoderToAudio READ fitEncoderToAudio NOTIFY changed)
     Q_PROPERTY(bool addSpaceAfterDictation READ addSpaceAfterDictation NOTIFY changed)
+    Q_PROPERTY(bool holdToTalk READ holdToTalk NOTIFY changed)
+    Q_PROPERTY(bool playDictationSounds READ playDictationSounds NOTIFY changed)
+    // Whether the autostart entry is there; why it could not be changed.
+    Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY startAtLoginChanged)
+    Q_PROPERTY(QString startAtLoginProblem READ startAtLoginProblem NOTIFY startAtLoginChanged)
 
 public:
     explicit AdditionalPageViewModel(Registry &registry, QObject *parent = nullptr);
@@ -32,6 +39,10 @@ public:
     QString themeMode() const { return settings().themeMode; }
     bool fitEncoderToAudio() const { return settings().fitEncoderToAudio; }
     bool addSpaceAfterDictation() const { return settings().addSpaceAfterDictation; }
+    bool holdToTalk() const { return settings().isHoldToTalk(); }
+    bool playDictationSounds() const { return settings().playDictationSounds; }
+    bool startAtLogin() const { return AutostartEntry::isEnabled(); }
+    QString startAtLoginProblem() const { return m_startAtLoginProblem; }
 
     static QString percentText(double value);
 
@@ -40,6 +51,13 @@ public:
     Q_INVOKABLE void chooseTheme(const QString &mode);
     Q_INVOKABLE void setFitEncoderToAudio(bool fit);
     Q_INVOKABLE void setAddSpaceAfterDictation(bool enabled);
+    Q_INVOKABLE void setHoldToTalk(bool hold);
+    Q_INVOKABLE void setPlayDictationSounds(bool play);
+    // Writes or removes the autostart entry for this program.
+    Q_INVOKABLE void setStartAtLogin(bool start);
+
+signals:
+    void startAtLoginChanged();
 
 private:
     // Stores the captured hotkey, then tells the main window, which
@@ -47,4 +65,5 @@ private:
     QCoro::Task<> _saveHotkey(QString hotkey);
 
     std::unique_ptr<HotkeyCaptureController> m_hotkeyCapture;
+    QString m_startAtLoginProblem;
 };

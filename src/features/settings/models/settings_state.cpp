@@ -49,6 +49,8 @@ const Field fields[] = {
     {"recordingAudioDirectory", &SettingsState::recordingAudioDirectory},
     {"appVersion", &SettingsState::appVersion},
     {"addSpaceAfterDictation", &SettingsState::addSpaceAfterDictation},
+    {"hotkeyMode", &SettingsState::hotkeyMode},
+    {"playDictationSounds", &SettingsState::playDictationSounds},
 };
 
 const std::pair<AutoSaveMode, const char *> autoSaveModeNames[] = {

@@ -44,6 +44,15 @@ struct SettingsState {
     // One space after each pasted dictation, so that the next one does not
     // stick to it. Absent from records stored before it existed: on.
     bool addSpaceAfterDictation = true;
+    // What the hotkey does: "toggle" (a press starts, the next stops) or
+    // "hold" (held down it records, released it stops); any other value is toggle.
+    QString hotkeyMode = QString::fromLatin1(hotkeyModeToggle);
+    // A short sound as a dictation starts and as it stops.
+    bool playDictationSounds = false;
+
+    static constexpr char hotkeyModeToggle[] = "toggle";
+    static constexpr char hotkeyModeHold[] = "hold";
+    bool isHoldToTalk() const { return hotkeyMode == QLatin1String(hotkeyModeHold); }
 
     bool operator==(const SettingsState &) const = default;
 

@@ -60,6 +60,31 @@ QCoro::Task<> SettingsNotifier::updateThemeMode(QString mode)
     AppLogger::info(QStringLiteral("Theme mode updated to: ") + mode);
 }
 
+QCoro::Task<> SettingsNotifier::updateHotkeyMode(QString mode)
+{
+    if (mode != QLatin1String(SettingsState::hotkeyModeToggle) &&
+        mode != QLatin1String(SettingsState::hotkeyModeHold)) {
+        AppLogger::warning(QStringLiteral("Invalid hotkey mode: ") + mode);
+        co_return;
+    }
+    co_await _publishAndSave(state().copyWith([&](SettingsState &s) { s.hotkeyMode = mode; }));
+    AppLogger::info(QStringLiteral("Hotkey mode updated to: ") + mode);
+}
+
+QCoro::Task<> SettingsNotifier::updatePlayDictationSounds(bool play)
+{
+    co_await _publishAndSave(state().copyWith([&](SettingsState &s) { s.playDictationSounds = play; }));
+    AppLogger::info(QStringLiteral("Dictation sounds: ") +
+                    (play ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
+QCoro::Task<> SettingsNotifier::updateAutoStartOnLogin(bool start)
+{
+    co_await _publishAndSave(state().copyWith([&](SettingsState &s) { s.autoStartOnLogin = start; }));
+    AppLogger::info(QStringLiteral("Start at login: ") +
+                    (start ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
 QCoro::Task<> SettingsNotifier::updateLanguage(QString language)
 {
     const SettingsState candidate =

@@ -27,6 +27,10 @@ public:
     QCoro::Task<> updateDomain(QString domainId);
     QCoro::Task<> updateFitEncoderToAudio(bool fit);
     QCoro::Task<> updateAddSpaceAfterDictation(bool enabled);
+    // "toggle" or "hold"; anything else is refused.
+    QCoro::Task<> updateHotkeyMode(QString mode);
+    QCoro::Task<> updatePlayDictationSounds(bool play);
+    QCoro::Task<> updateAutoStartOnLogin(bool start);
     QCoro::Task<> resetToDefaults();
 
 protected:

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 latencyBudgetMs = 700;
@@ -72,7 +74,14 @@ QCoro::Task<> VoiceToTextController::initialize()
     QCoro::Task<SettingsState> loading = m_.loadSettings();
     const SettingsState settings = co_await loading;
     const QString hotkey = settings.hotkey.isEmpty() ? defaultHotkey : settings.hotkey;
-    AppLogger::info(QStringLiteral("Registering voice-to-text hotkey: ") + hotkey);
+    AppLogger::info(
+        QStringLiteral("Registering voice-to-text hotkey: %1 (%2)")
+            .arg(hotkey, m_holdToTalk ? QStringLiteral("hold to talk") : QStringLiteral("toggle")));
+    const std::weak_ptr<VoiceToTextController> weak = weak_from_this();
+    m_.hotkeys->setReleaseCallback([weak] {
+        if (const auto self = weak.lock())
+            self->_onHotkeyReleased();
+    });
     QCoro::Task<bool> registering = _registerReporting(hotkey);
     m_hotkeyRegistered = co_await registering;
     // Only the hotkey nobody chose is replaced; one the user chose stays
@@ -174,22 +183,34 @@ void VoiceToTextController::_publish(HotkeyStatus status)
 
 void VoiceToTextController::_onHotkeyPressed()
 {
-    _handlePress(); // runs on by itself; it keeps the controller alive
+    // Runs on by itself; it keeps the controller alive.
+    _handlePress(m_holdToTalk ? Press::startOnly : Press::toggle);
 }
 
-QCoro::Task<> VoiceToTextController::_handlePress()
+void VoiceToTextController::_onHotkeyReleased()
+{
+    if (m_holdToTalk)
+        _handlePress(Press::stopOnly);
+}
+
+QCoro::Task<> VoiceToTextController::_handlePress(Press press)
 {
     const auto self = shared_from_this();
     const RecordingStatus status = m_.recording->state().status;
     std::exception_ptr failure;
     try {
-        if (!m_dictationActive && canStartFrom(status)) {
+        if (!m_dictationActive && canStartFrom(status) && press != Press::stopOnly) {
             QCoro::Task<> starting = _start();
             co_await starting;
-        } else if (m_dictationActive && status == RecordingStatus::recording) {
+        } else if (m_dictationActive && status == RecordingStatus::recording && press != Press::startOnly) {
             m_sinceStop.start();
             QCoro::Task<> stopping = _stopAndTranscribe();
             co_await stopping;
+        } else if (m_dictationActive && press == Press::stopOnly) {
+            // Still starting (the key was only tapped): what was said from
+            // the press to now is recorded, then the dictation stops.
+            AppLogger::info(QStringLiteral("Stop before the recording started: it stops once started"));
+            m_stopWhenStarted = true;
         } else {
             AppLogger::debug(QStringLiteral("Hotkey press ignored (dictation active: %1, %2)")
                                  .arg(m_dictationActive ? QStringLiteral("true") : QStringLiteral("false"),
@@ -202,6 +223,53 @@ QCoro::Task<> VoiceToTextController::_handlePress()
         co_return;
     QCoro::Task<> abandoning = _abandon(QStringLiteral("Hotkey action failed: "), failure);
     co_await abandoning;
+}
+
+QCoro::Task<> VoiceToTextController::toggle()
+{
+    const auto self = shared_from_this();
+    QCoro::Task<> pressing = _handlePress(Press::toggle);
+    co_await pressing;
+}
+
+QCoro::Task<> VoiceToTextController::start()
+{
+    const auto self = shared_from_this();
+    QCoro::Task<> pressing = _handlePress(Press::startOnly);
+    co_await pressing;
+}
+
+QCoro::Task<> VoiceToTextController::stop()
+{
+    const auto self = shared_from_this();
+    QCoro::Task<> pressing = _handlePress(Press::stopOnly);
+    co_await pressing;
+}
+
+QCoro::Task<> VoiceToTextController::cancel()
+{
+    const auto self = shared_from_this();
+    if (!m_dictationActive || m_.recording->state().status != RecordingStatus::recording) {
+        AppLogger::debug(QStringLiteral("No dictation to cancel"));
+        co_return;
+    }
+    m_dictationActive = false;
+    std::exception_ptr failure;
+    try {
+        // First, so that nothing starts transcribing the recording meanwhile.
+        m_.transcription->reset();
+        QCoro::Task<> hiding = _hideIndicator();
+        co_await hiding;
+        QCoro::Task<QString> stopping = m_.recording->stopRecording();
+        const QString path = co_await stopping;
+        if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
+            AppLogger::error(QStringLiteral("Failed to delete the cancelled recording: ") + path);
+        AppLogger::info(QStringLiteral("Dictation cancelled"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        AppLogger::error(QStringLiteral("Cancelling the dictation failed: ") + describeError(failure));
 }
 
 QCoro::Task<> VoiceToTextController::_abandon(QString context, std::exception_ptr failure)
@@ -224,6 +292,7 @@ QCoro::Task<> VoiceToTextController::_start()
         co_return;
     }
     m_dictationActive = true;
+    m_stopWhenStarted = false;
     QCoro::Task<> showing = _showIndicator();
     co_await showing;
     QCoro::Task<> starting = m_.transcription->startRecording();
@@ -234,8 +303,14 @@ QCoro::Task<> VoiceToTextController::_start()
     if (m_.recording->state().status != RecordingStatus::recording) {
         AppLogger::info(QStringLiteral("Recording did not start; ready for the next press"));
         m_dictationActive = false;
+        m_stopWhenStarted = false;
         QCoro::Task<> hiding = _hideIndicator();
         co_await hiding;
+    } else if (std::exchange(m_stopWhenStarted, false) && m_dictationActive) {
+        QCoro::Task<> hiding = _hideIndicator();
+        co_await hiding;
+        QCoro::Task<> stopping = _stopAndTranscribe();
+        co_await stopping;
     }
 }
 

@@ -16,7 +16,8 @@
 #include <functional>
 #include <memory>
 
-// The dictation workflow: the global hotkey toggles a dictation; the floating
+// The dictation workflow: the global hotkey toggles a dictation (or, held
+// down, records until it is released); the floating
 // indicator shows it unless the main window does; the final text is saved,
 // then pasted; a dictation with no speech leaves nothing behind. Create it
 // with std::make_shared: a running dictation keeps it alive until it ends.
@@ -70,9 +71,20 @@ public:
     VoiceToTextController(Collaborators collaborators, AutoSaveMode autoSaveMode, Callbacks callbacks);
     ~VoiceToTextController();
 
+    // Hold-to-talk: a press starts, the release stops. Set before initialize().
+    void setHoldToTalk(bool holdToTalk) { m_holdToTalk = holdToTalk; }
+    bool isHoldToTalk() const { return m_holdToTalk; }
+
     QCoro::Task<> initialize();
     QCoro::Task<> startRecording();
     QCoro::Task<> stopRecording();
+    // Outside control (the session bus): each acts like a hotkey press would,
+    // and does nothing when the dictation is not in a state it changes.
+    QCoro::Task<> toggle();
+    QCoro::Task<> start();
+    QCoro::Task<> stop();
+    // Ends the recording without transcribing it; the recording is deleted.
+    QCoro::Task<> cancel();
     QCoro::Task<bool> changeHotkey(QString hotkey);
     // The main window went away: a recording in progress gets the indicator.
     QCoro::Task<> mainWindowHidden();
@@ -89,8 +101,11 @@ private:
     // The default was refused: the first fallback that registers is kept and stored.
     QCoro::Task<> _registerFallback();
     void _publish(HotkeyStatus status);
+    // What a press may do: either, or only one of the two.
+    enum class Press { toggle, startOnly, stopOnly };
     void _onHotkeyPressed();
-    QCoro::Task<> _handlePress();
+    void _onHotkeyReleased();
+    QCoro::Task<> _handlePress(Press press = Press::toggle);
     QCoro::Task<> _start();
     // Logs the failure and ends the dictation this controller believed active.
     QCoro::Task<> _abandon(QString context, std::exception_ptr failure);
@@ -126,6 +141,9 @@ private:
     // includes hiding the indicator.
     QElapsedTimer m_sinceStop;
     int m_deliveries = 0;
+    bool m_holdToTalk = false;
+    // A stop came while the recording was still starting: it stops once started.
+    bool m_stopWhenStarted = false;
     int m_recordingListener = 0;
     int m_transcriptionListener = 0;
 };

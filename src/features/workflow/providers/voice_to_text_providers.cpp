@@ -101,6 +101,8 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
                 registry->setState(dictationNoticeProvider, std::optional<QString>(reason));
             }};
         auto controller = std::make_shared<VoiceToTextController>(parts, autoSave, callbacks);
+        controller->setHoldToTalk(
+            ref.select(settingsNotifierProvider, [](const SettingsState &s) { return s.isHoldToTalk(); }));
 
         // Started, not awaited: the window does not wait for the hotkey.
         [](std::shared_ptr<VoiceToTextController> starting) -> QCoro::Task<> {

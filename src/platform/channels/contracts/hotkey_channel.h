@@ -5,7 +5,8 @@
 // "com.quillet.macos/hotkey": the desktop-wide hotkey. Both methods take
 // {"hotkey": <text>} and answer whether the host did it. Each press arrives
 // on the event channel as {"type": "hotkey_pressed", "hotkey": <text as
-// registered>}.
+// registered>}, and the key going up after it as {"type": "hotkey_released",
+// ...} where the host can tell.
 namespace HotkeyChannel {
 
 inline constexpr char name[] = "com.quillet.macos/hotkey";
@@ -30,6 +31,7 @@ inline constexpr char type[] = "type";
 } // namespace Key
 
 inline constexpr char pressedType[] = "hotkey_pressed";
+inline constexpr char releasedType[] = "hotkey_released";
 
 namespace ErrorCode {
 inline constexpr char invalidHotkey[] = "INVALID_HOTKEY"; // the desktop has no key for the text
@@ -39,11 +41,13 @@ inline constexpr char unavailable[] = "UNAVAILABLE";      // no session that all
 
 using HotkeyArgs = ChannelContract::TextArgs<Key::hotkey>;
 
+// A press, or with `released` the key going up again.
 struct PressedEvent {
     QString hotkey;
+    bool released = false;
 
     QVariant toVariant() const;
-    // None for anything but a press.
+    // None for anything but a press or a release.
     static std::optional<PressedEvent> fromEvent(const QVariant &event);
 };
 

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Quillet.Settings
 import Quillet.Shared
 
-// The Additional page: keyboard shortcut, dictation, voice detection, recognition speed and
-// appearance.
+// The Additional page: keyboard shortcut and how it works, dictation, voice
+// detection, recognition speed, appearance and starting at login.
 Item {
     id: root
     required property AdditionalPageViewModel model
@@ -25,6 +25,28 @@ Item {
             HotkeySettingWidget {
                 Layout.fillWidth: true
                 controller: root.model.hotkeyCapture
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 16
+                RadioButton {
+                    objectName: "toggleMode"
+                    text: "Press to start, press again to stop"
+                    checked: !root.model.holdToTalk
+                    onClicked: root.model.setHoldToTalk(false)
+                }
+                RadioButton {
+                    objectName: "holdMode"
+                    text: "Hold to talk"
+                    checked: root.model.holdToTalk
+                    onClicked: root.model.setHoldToTalk(true)
+                }
+            }
+            Switch {
+                objectName: "dictationSounds"
+                text: "Play a short sound when a dictation starts and stops"
+                checked: root.model.playDictationSounds
+                onToggled: root.model.setPlayDictationSounds(checked)
             }
         }
         SettingsCard {
@@ -107,6 +129,25 @@ Item {
                 Layout.fillWidth: true
                 model: root.model
                 theme: root.theme
+            }
+        }
+        SettingsCard {
+            theme: root.theme
+            title: "Startup"
+            explanation: "Start Quillet when you log in."
+            Switch {
+                objectName: "startAtLogin"
+                text: "Start at login"
+                checked: root.model.startAtLogin
+                onToggled: root.model.setStartAtLogin(checked)
+            }
+            Label {
+                objectName: "startAtLoginProblem"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: root.model.startAtLoginProblem
+                wrapMode: Text.Wrap
+                color: root.theme ? root.theme.error : "red"
             }
         }
     }
