@@ -1,8 +1,9 @@
 // The application on a Wayland desktop, end to end: the harness's headless
 // sway, a text field of another application on Wayland, and Quillet itself on
 // the Wayland platform with a private session bus on which the test plays the
-// desktop's GlobalShortcuts portal (its shortcut starts and stops the
-// dictation) and notification server. There is no RemoteDesktop portal, so
+// desktop's GlobalShortcuts portal and notification server. The dictation is
+// started and stopped by the portal's shortcut or by `quillet toggle`, the
+// route that works on every compositor. There is no RemoteDesktop portal, so
 // the text must come through the next method: wtype types it into the field;
 // without wtype it is on the Wayland clipboard and a notification says so.
 
@@ -40,8 +41,11 @@ private:
     // `base` is what it adds to.
     QProcessEnvironment
     waylandEnvironment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
-    // Presses the portal's shortcut, speaks, presses it again.
-    bool dictate(ApplicationProcess &app);
+    // Presses the portal's shortcut (or runs `quillet toggle`), speaks, and
+    // presses (runs) it again.
+    bool dictate(ApplicationProcess &app, bool byCommand);
+    // `quillet toggle` on the test's bus; true when it exited 0.
+    bool toggle() const;
 
     QTemporaryDir m_folder;
     QString m_speech;
@@ -79,14 +83,32 @@ QProcessEnvironment TestWaylandEndToEnd::waylandEnvironment(QProcessEnvironment 
 void TestWaylandEndToEnd::dictation_data()
 {
     QTest::addColumn<bool>("withWtype");
-    QTest::newRow("wlroots: typed through wtype") << true;
-    QTest::newRow("no wtype: clipboard and a notification") << false;
+    QTest::addColumn<bool>("byCommand");
+    QTest::newRow("wlroots: the portal's shortcut, typed through wtype") << true << false;
+    QTest::newRow("wlroots: quillet toggle, typed through wtype") << true << true;
+    QTest::newRow("no wtype: quillet toggle, clipboard and a notification") << false << true;
 }
 
-bool TestWaylandEndToEnd::dictate(ApplicationProcess &app)
+bool TestWaylandEndToEnd::toggle() const
+{
+    QProcess command;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+    command.setProcessEnvironment(environment);
+    command.start(QStringLiteral(QUILLET_BINARY), {QStringLiteral("toggle")});
+    return command.waitForFinished(30000) && command.exitStatus() == QProcess::NormalExit &&
+           command.exitCode() == 0;
+}
+
+bool TestWaylandEndToEnd::dictate(ApplicationProcess &app, bool byCommand)
 {
     const int before = int(app.trayStatuses().count(QStringLiteral("recording")));
-    m_portal.press();
+    if (byCommand) {
+        if (!toggle())
+            return false;
+    } else {
+        m_portal.press();
+    }
     if (!QTest::qWaitFor([&] { return app.trayStatuses().count(QStringLiteral("recording")) > before; },
                          20000))
         return false;
@@ -94,6 +116,8 @@ bool TestWaylandEndToEnd::dictate(ApplicationProcess &app)
                     {QStringLiteral("--device=") + qEnvironmentVariable("QUILLET_TEST_SINK"), m_speech}))
         return false;
     QTest::qWait(300);
+    if (byCommand)
+        return toggle();
     m_portal.press();
     return true;
 }
@@ -101,6 +125,7 @@ bool TestWaylandEndToEnd::dictate(ApplicationProcess &app)
 void TestWaylandEndToEnd::dictation()
 {
     QFETCH(bool, withWtype);
+    QFETCH(bool, byCommand);
     // Only these are set over the application's own environment (its home).
     QProcessEnvironment environment = waylandEnvironment(QProcessEnvironment());
     if (!withWtype) {
@@ -126,7 +151,7 @@ void TestWaylandEndToEnd::dictation()
     QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
 
     const int notificationsBefore = int(m_notifications.summaries().size());
-    QVERIFY2(dictate(app), qPrintable(app.log().right(3000)));
+    QVERIFY2(dictate(app, byCommand), qPrintable(app.log().right(3000)));
     // Without a RemoteDesktop portal the next method is used, and the log says which.
     QVERIFY2(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Text insertion method: ")); }, 60000),
              qPrintable(app.log().right(3000)));
@@ -146,7 +171,8 @@ void TestWaylandEndToEnd::dictation()
         paste.setProcessEnvironment(waylandEnvironment());
         paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
         QVERIFY(paste.waitForFinished(10000));
-        QCOMPARE(QString::fromUtf8(paste.readAllStandardOutput()), QStringLiteral("hello world"));
+        // With the space that keeps the next dictation apart, as a paste would have it.
+        QCOMPARE(QString::fromUtf8(paste.readAllStandardOutput()), QStringLiteral("hello world "));
         QTRY_COMPARE(m_notifications.summaries().size(), notificationsBefore + 1);
         QCOMPARE(m_notifications.summaries().last(), QStringLiteral("Text copied \u2014 press Ctrl+V"));
         QCOMPARE(target.textChanges(), 0);
