@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString hotkey = QStringLiteral("ctrl+alt+d"); // alt+space belongs to the window manager
@@ -49,11 +51,31 @@ bool xdotool(const QStringList &arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// Scrolls the page that holds `item` so that all of it is in view, as a
+// person scrolls before clicking; pages grow past the window's height.
+void scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (!parent->inherits("QQuickFlickable"))
+            continue;
+        const QQuickItem *content = parent->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal contentY = parent->property("contentY").toReal();
+        if (top < contentY || top + item->height() > contentY + parent->height()) {
+            const qreal most = std::max(0.0, parent->property("contentHeight").toReal() - parent->height());
+            parent->setProperty("contentY", std::clamp(top - 16, 0.0, most));
+            QTest::qWait(100); // drawn where it now is
+        }
+        return;
+    }
+}
+
 // A real click in the middle of `item` (or at `at`, in its coordinates).
 bool click(QQuickItem *item, std::optional<QPointF> at = std::nullopt)
 {
     if (!item)
         return false;
+    scrollIntoView(item);
     const QPoint global =
         item->mapToGlobal(at.value_or(QPointF(item->width() / 2, item->height() / 2))).toPoint();
     return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
@@ -225,6 +247,16 @@ void TestSettingsWindow::writeSettings(const QJsonObject &changes)
 
 bool TestSettingsWindow::openFromButton()
 {
+    // The gear waits while a dictation is still being turned into text (a
+    // previous case may have just stopped one), and that dictation's notice
+    // at the top of the screen may lie over it until its time is over.
+    if (!QTest::qWaitFor(
+            [this] {
+                return item(m_main, "settingsButton") && item(m_main, "settingsButton")->isEnabled() &&
+                       !m_host->indicator().panel().isVisible();
+            },
+            60000))
+        return false;
     if (!click(item(m_main, "settingsButton")))
         return false;
     if (!QTest::qWaitFor([this] { return settingsWindow() && settingsWindow()->isExposed(); }, 10000))

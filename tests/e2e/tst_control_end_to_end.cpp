@@ -187,7 +187,8 @@ void TestControlEndToEnd::toggleTwiceDictates()
     toggled = runQuillet({QStringLiteral("toggle")});
     QCOMPARE(toggled.exitCode, 0);
 
-    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:hello world"); }, 60000),
+    // The pasted text ends with the space that keeps the next dictation apart.
+    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:hello world "); }, 60000),
              qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
     QVERIFY(QTest::qWaitFor([&] { return status() == QLatin1String("idle"); }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return states.received.endsWith(QStringLiteral("idle")); }, 5000));
@@ -268,7 +269,7 @@ void TestControlEndToEnd::holdToTalkRecordsWhileTheKeyIsDown()
     QVERIFY2(app.trayStatuses().endsWith(QStringLiteral("recording")), qPrintable(app.log().right(3000)));
     QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("keyup"), hotkey}));
 
-    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:hello world"); }, 60000),
+    QVERIFY2(QTest::qWaitFor([&] { return target.has("TEXT:hello world "); }, 60000),
              qPrintable(QString::fromUtf8(target.output()) + app.log().right(3000)));
     QVERIFY(QTest::qWaitFor([&] { return app.trayStatuses().endsWith(QStringLiteral("idle")); }, 10000));
     QTest::qWait(500);

@@ -10,6 +10,7 @@
 #include "platform/macos/hotkey_manager_macos.h"
 #include "platform/macos/text_output_service_macos.h"
 #include "support/await_task.h"
+#include "support/x11_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,21 +32,6 @@ void xdotool(const QStringList &arguments)
     process.start(QStringLiteral("xdotool"), arguments);
     QVERIFY2(process.waitForFinished(10000), "xdotool hangs");
     QCOMPARE(process.exitCode(), 0);
-}
-
-// What another client reads from the clipboard as `target`; our event loop
-// keeps running meanwhile, since this process owns the clipboard.
-QByteArray readClipboard(const QString &target)
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-t"), target});
-    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
-        xclip.kill();
-        xclip.waitForFinished();
-        return {};
-    }
-    return xclip.readAllStandardOutput();
 }
 
 const QByteArray passwordManagerHint = "x-kde-passwordManagerHint";
@@ -302,9 +288,9 @@ void TestDesktopInput::pasteLandsInTheFocusedField()
     QVERIFY(target.waitForFinished(10000));
 
     // Afterwards the clipboard is the user's again, and the text is not on it.
-    const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).split('\n');
+    const QList<QByteArray> targets = readX11Clipboard(QStringLiteral("TARGETS")).split('\n');
     QVERIFY2(!targets.contains(passwordManagerHint), targets.join(' ').constData());
-    QCOMPARE(QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))),
+    QCOMPARE(QString::fromUtf8(readX11Clipboard(QStringLiteral("UTF8_STRING"))),
              QStringLiteral("the user's own clipboard"));
 }
 
@@ -341,10 +327,10 @@ void TestDesktopInput::clipboardAndPermission()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard"));
 
     // Left there for the user (a copy, or a paste's fallback): no hint.
-    const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).split('\n');
+    const QList<QByteArray> targets = readX11Clipboard(QStringLiteral("TARGETS")).split('\n');
     QVERIFY2(targets.contains("UTF8_STRING"), targets.join(' ').constData());
     QVERIFY2(!targets.contains(passwordManagerHint), targets.join(' ').constData());
-    QCOMPARE(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("on the clipboard"));
+    QCOMPARE(readX11Clipboard(QStringLiteral("UTF8_STRING")), QByteArray("on the clipboard"));
 }
 
 void TestDesktopInput::restartRelaunchesTheSameCommandAndFreesTheHotkey()
