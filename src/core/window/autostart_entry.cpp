@@ -36,7 +36,7 @@ QString execArgument(const QString &program)
 QString configHome()
 {
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The specification ignores a relative value.
+    // A relative XDG_CONFIG_HOME is invalid and falls back to ~/.config, as XDG base directories require.
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return configured;
     return QDir::homePath() + QStringLiteral("/.config");

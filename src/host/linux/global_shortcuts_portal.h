@@ -32,7 +32,7 @@ public:
     bool isBound() const { return !m_session.isEmpty(); }
     QString boundHotkey() const { return m_hotkey; }
 
-    // The trigger in the notation of the XDG shortcuts specification:
+    // The trigger in the notation of the GlobalShortcuts portal (XDG shortcut notation):
     // "ctrl+option+space" -> "CTRL+ALT+space", "cmd" -> "LOGO".
     static QString triggerFor(const QString &hotkey);
 
