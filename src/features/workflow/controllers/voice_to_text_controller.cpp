@@ -705,6 +705,9 @@ void VoiceToTextController::_unsubscribe()
 // hotkey on the same manager, so only this controller's hotkey is released.
 QCoro::Task<> VoiceToTextController::dispose()
 {
+    // The callbacks write to the registry that is going away; a registration
+    // or delivery still running finishes without telling it.
+    m_callbacks = {};
     if (!m_initialized)
         co_return;
     const auto self = shared_from_this();
