@@ -31,10 +31,13 @@ public:
     QStringList registered;
     QStringList unregistered;
     bool disposed = false;
+    int answerDelayMs = 0; // the desktop's answer takes this long
 
     QCoro::Task<bool> registerHotkey(QString hotkey, PressCallback callback) override
     {
         registered.append(hotkey);
+        if (answerDelayMs)
+            co_await delay(std::chrono::milliseconds(answerDelayMs));
         if (!accept)
             co_return false;
         if (refused.contains(hotkey))
@@ -289,6 +292,8 @@ private slots:
     void refusedDefaultFallsBack();
     void changeHotkeyNeedsInitialization();
     void disposeReleasesOnlyItsHotkey();
+    void disposeWhileRegisteringLetsTheHotkeyGo_data();
+    void disposeWhileRegisteringLetsTheHotkeyGo();
     void lostMicrophoneEndsTheDictationWithItsText();
     void fullDiskEndsTheDictationWithWhatWasWritten();
     void transcriptThatCannotBeSavedIsStillPasted_data();
@@ -648,8 +653,8 @@ void TestVoiceToTextController::refusedDefaultFallsBack_data()
     const QStringList all{"option+space", "ctrl+option+space", "cmd+option+space"};
     QTest::newRow("default free") << "option+space" << QStringList() << "option+space"
                                   << QStringList{"option+space"};
-    QTest::newRow("default taken") << "option+space" << QStringList{"option+space"} << "ctrl+option+space"
-                                   << all.mid(0, 2);
+    QTest::newRow("default free") << "option+space" << QStringList{"option+space"} << "ctrl+option+space"
+                                  << all.mid(0, 2);
     QTest::newRow("default and first taken, any case")
         << "Option+Space" << QStringList{"Option+Space", "ctrl+option+space"} << "cmd+option+space"
         << QStringList{"Option+Space"} + all.mid(1);
@@ -709,6 +714,45 @@ void TestVoiceToTextController::disposeReleasesOnlyItsHotkey()
     QCOMPARE(f.hotkeys->unregistered, QStringList{"option+space"});
     QVERIFY(!f.hotkeys->disposed); // the manager is its registry entry's
     QVERIFY(!f.controller->isInitialized());
+}
+
+void TestVoiceToTextController::disposeWhileRegisteringLetsTheHotkeyGo_data()
+{
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("expectedTried");
+    QTest::newRow("default free") << QStringList() << QStringList{"option+space"};
+    // Disposed during the first answer: no fallback is tried or stored.
+    QTest::newRow("default refused") << QStringList{"option+space"} << QStringList{"option+space"};
+}
+
+// The window closed while the desktop was still answering the registration:
+// the late answer must not leave a hotkey held, nor reach the gone registry.
+void TestVoiceToTextController::disposeWhileRegisteringLetsTheHotkeyGo()
+{
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, expectedTried);
+    Fixture f;
+    f.hotkeys->refused = refused;
+    f.hotkeys->answerDelayMs = 50;
+    bool finished = false;
+    auto initializing = [](std::shared_ptr<VoiceToTextController> controller, bool &done) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> running = controller->initialize();
+            co_await running;
+        } catch (...) {
+        }
+        done = true;
+    }(f.controller, finished);
+    awaitTask(f.controller->dispose());
+    QTRY_VERIFY(finished);
+    QCOMPARE(f.hotkeys->registered, expectedTried);
+    QVERIFY(!f.hotkeys->current);
+    QVERIFY(f.statuses.isEmpty());
+    QVERIFY(f.storedHotkeys.isEmpty());
+    QVERIFY(!f.controller->isInitialized());
+    f.hotkeys->press();
+    QTest::qWait(50);
+    QCOMPARE(f.recording->state().status, RecordingStatus::idle);
 }
 
 // The sizes the WAV header declares, and the bytes the file holds after it.

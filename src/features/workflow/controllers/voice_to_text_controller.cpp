@@ -70,9 +70,14 @@ QCoro::Task<> VoiceToTextController::initialize()
     if (!co_await asking)
         AppLogger::warning(QStringLiteral("Accessibility permission not granted: dictations will be copied "
                                           "to the clipboard instead of pasted"));
+    // Disposed while waiting (the window closed at once): nothing is taken.
+    if (m_disposed)
+        co_return;
 
     QCoro::Task<SettingsState> loading = m_.loadSettings();
     const SettingsState settings = co_await loading;
+    if (m_disposed)
+        co_return;
     const QString hotkey = settings.hotkey.isEmpty() ? defaultHotkey : settings.hotkey;
     AppLogger::info(
         QStringLiteral("Registering voice-to-text hotkey: %1 (%2)")
@@ -86,9 +91,16 @@ QCoro::Task<> VoiceToTextController::initialize()
     m_hotkeyRegistered = co_await registering;
     // Only the hotkey nobody chose is replaced; one the user chose stays
     // theirs, shown as not active, until they choose another.
-    if (!m_hotkeyRegistered && hotkey.compare(defaultHotkey, Qt::CaseInsensitive) == 0) {
+    if (!m_hotkeyRegistered && !m_disposed && hotkey.compare(defaultHotkey, Qt::CaseInsensitive) == 0) {
         QCoro::Task<> fallingBack = _registerFallback();
         co_await fallingBack;
+    }
+    // A registration that answered after the dispose would leave a hotkey
+    // held by a controller nobody can reach.
+    if (m_disposed) {
+        QCoro::Task<> releasing = _releaseHotkey();
+        co_await releasing;
+        co_return;
     }
     std::exception_ptr failure;
     if (!m_hotkeyRegistered)
@@ -146,12 +158,16 @@ QCoro::Task<> VoiceToTextController::_registerFallback()
     const QString firstRefusal = m_lastRefusal;
     bool sameReason = true;
     for (const QString &candidate : fallbackHotkeys) {
+        if (m_disposed)
+            co_return;
         QCoro::Task<bool> registering = _registerReporting(candidate);
         if (!co_await registering) {
             sameReason = sameReason && m_lastRefusal == firstRefusal;
             continue;
         }
         m_hotkeyRegistered = true;
+        if (m_disposed)
+            co_return; // released by the initialization, not stored
         AppLogger::info(QStringLiteral("Default hotkey %1 is taken; using %2").arg(defaultHotkey, candidate));
         std::optional<QString> storeFailure;
         if (m_.storeHotkey) {
@@ -708,13 +724,21 @@ QCoro::Task<> VoiceToTextController::dispose()
     // The callbacks write to the registry that is going away; a registration
     // or delivery still running finishes without telling it.
     m_callbacks = {};
+    m_disposed = true;
     if (!m_initialized)
-        co_return;
+        co_return; // an initialization still running sees the flag and lets go
     const auto self = shared_from_this();
     _unsubscribe();
     m_initialized = false;
+    QCoro::Task<> releasing = _releaseHotkey();
+    co_await releasing;
+}
+
+QCoro::Task<> VoiceToTextController::_releaseHotkey()
+{
     if (!m_hotkeyRegistered)
         co_return;
+    const auto self = shared_from_this();
     m_hotkeyRegistered = false;
     std::optional<QString> failure;
     try {

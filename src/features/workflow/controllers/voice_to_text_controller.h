@@ -129,12 +129,14 @@ private:
     void _onRecordingState(const RecordingState &state);
     void _onTranscriptionState(const TranscriptionState &state);
     void _unsubscribe();
+    QCoro::Task<> _releaseHotkey();
 
     Collaborators m_;
     AutoSaveMode m_autoSaveMode;
     Callbacks m_callbacks;
     bool m_initialized = false;
     bool m_hotkeyRegistered = false;
+    bool m_disposed = false;
     bool m_dictationActive = false;
     QString m_lastRefusal; // why the last hotkey tried was refused
     // Started when a stop is asked for: the stop-to-text time users feel

@@ -23,6 +23,23 @@ QCoro::Task<bool> isMainWindowVisible(std::shared_ptr<MainWindowService> mainWin
     co_return co_await asking;
 }
 
+// The controller's coroutines can outlive its registry entry (a hotkey
+// registration that answers after the window closed): they reach the
+// registry only while the entry stands.
+class RegistryLink {
+public:
+    explicit RegistryLink(Ref &ref)
+        : m_registry(&ref.registry())
+    {
+        ref.onDispose([alive = m_alive] { *alive = false; });
+    }
+    Registry *get() const { return *m_alive ? m_registry : nullptr; }
+
+private:
+    Registry *m_registry;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 } // namespace
 
 const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvider{
@@ -49,7 +66,7 @@ const StateProvider<std::optional<QString>> pendingTranscriptionSelectionProvide
 
 const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProvider{
     "voiceToTextControllerProvider", [](Ref &ref) {
-        Registry *registry = &ref.registry();
+        const RegistryLink link(ref);
         const auto indicator = ref.watch(floatingIndicatorProvider);
         VoiceToTextController::Collaborators parts{
             ref.watch(hotkeyManagerProvider),
@@ -59,32 +76,50 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
             indicator,
             ref.watch(transcriptionFileServiceProvider),
             [mainWindow = ref.watch(mainWindowServiceProvider)] { return isMainWindowVisible(mainWindow); },
-            [registry]() -> QCoro::Task<SettingsState> {
+            [link]() -> QCoro::Task<SettingsState> {
+                Registry *registry = link.get();
+                if (!registry)
+                    co_return SettingsState();
                 auto holder = registry->read(settingsNotifierProvider.notifier);
                 QCoro::Task<> loading = holder->loadSettings();
                 co_await loading;
                 co_return holder->state();
             },
-            [registry](QString hotkey) -> QCoro::Task<> {
+            [link](QString hotkey) -> QCoro::Task<> {
+                Registry *registry = link.get();
+                if (!registry)
+                    co_return;
                 auto holder = registry->read(settingsNotifierProvider.notifier);
                 QCoro::Task<> storing = holder->updateHotkey(hotkey);
                 co_await storing;
             },
-            [registry] { return registry->read(modelLoadedProvider); },
-            [registry] { return registry->read(settingsNotifierProvider).addSpaceAfterDictation; }};
+            [link] { return link.get() && link.get()->read(modelLoadedProvider); },
+            [link] {
+                return link.get() && link.get()->read(settingsNotifierProvider).addSpaceAfterDictation;
+            }};
         const AutoSaveMode autoSave =
             ref.select(settingsNotifierProvider, [](const SettingsState &s) { return s.autoSaveMode; });
         VoiceToTextController::Callbacks callbacks{
-            [registry] {
+            [link] {
+                Registry *registry = link.get();
+                if (!registry)
+                    return;
                 registry->setState(noSpeechDetectedProvider, true);
                 registry->setState(dictationNoticeProvider,
                                    std::optional<QString>(VoiceToTextController::noSpeechMessage));
             },
-            [registry](const QString &saved, const std::optional<QString> &) {
-                registry->setState(pendingTranscriptionSelectionProvider, std::optional<QString>(saved));
+            [link](const QString &saved, const std::optional<QString> &) {
+                if (Registry *registry = link.get())
+                    registry->setState(pendingTranscriptionSelectionProvider, std::optional<QString>(saved));
             },
-            [registry](const HotkeyStatus &status) { registry->setState(hotkeyStatusProvider, status); },
-            [registry](const QString &hotkey) {
+            [link](const HotkeyStatus &status) {
+                if (Registry *registry = link.get())
+                    registry->setState(hotkeyStatusProvider, status);
+            },
+            [link](const QString &hotkey) {
+                Registry *registry = link.get();
+                if (!registry)
+                    return;
                 registry->setState(
                     hotkeyNoticeProvider,
                     std::optional<QString>(
@@ -96,9 +131,13 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
             [latencies = ref.read(dictationLatencyStoreProvider)](std::chrono::milliseconds stopToText) {
                 latencies->record(stopToText);
             },
-            [registry](bool delivering) { registry->setState(dictationDeliveringProvider, delivering); },
-            [registry](const QString &reason) {
-                registry->setState(dictationNoticeProvider, std::optional<QString>(reason));
+            [link](bool delivering) {
+                if (Registry *registry = link.get())
+                    registry->setState(dictationDeliveringProvider, delivering);
+            },
+            [link](const QString &reason) {
+                if (Registry *registry = link.get())
+                    registry->setState(dictationNoticeProvider, std::optional<QString>(reason));
             }};
         auto controller = std::make_shared<VoiceToTextController>(parts, autoSave, callbacks);
         controller->setHoldToTalk(
