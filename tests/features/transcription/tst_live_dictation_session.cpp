@@ -1,7 +1,8 @@
 // The live side of one dictation on its own, over a scripted microphone and
 // a scripted recogniser: where the switch to live transcription falls when
-// frames, the recording's clock and the file on disk disagree, and a
-// cancelled session that stays quiet.
+// frames, the recording's clock and the file on disk disagree, the part
+// before the switch recognised while the user still speaks, and a cancelled
+// session that stays quiet.
 
 #include "features/transcription/controllers/live_dictation_session.h"
 #include "support/await_task.h"
@@ -27,9 +28,10 @@ struct Fixture {
     std::shared_ptr<HeldWhisper> whisper = std::make_shared<HeldWhisper>();
     std::shared_ptr<LiveDictationSession> session;
     int liveResults = 0;
-    // What the part before the switch was recognised from.
+    // What the part before the switch was recognised from, and what it says.
     QList<QByteArray> before;
     QList<qint64> beforeDurations;
+    QString beforeText = QStringLiteral("one two three four five");
 
     Fixture()
     {
@@ -42,19 +44,19 @@ struct Fixture {
     {
         TranscriptionQualitySettings quality;
         quality.maxHallucinationRetries = 1;
-        session->goLive(QStringLiteral("the prompt"), std::nullopt, quality);
+        session->goLive(QStringLiteral("the prompt"), std::nullopt, quality, recogniser());
     }
     void speak(const QByteArray &pcm)
     {
         for (qsizetype at = 0; at < pcm.size(); at += 3200)
             microphone->deliver(pcm.mid(at, 3200));
     }
-    LiveDictationSession::Recogniser recogniser(QString text)
+    LiveDictationSession::Recogniser recogniser()
     {
-        return [this, text](QByteArray pcm, qint64 durationMs) {
+        return [this](QByteArray pcm, qint64 durationMs) {
             before.append(pcm);
             beforeDurations.append(durationMs);
-            return answer(text);
+            return answer(beforeText);
         };
     }
 };
@@ -90,12 +92,17 @@ void TestLiveDictationSession::joinsAtTheSwitchFrame_data()
     QTest::newRow("live part shorter than the overlap") << 3200 << 21000 << 0 << 0 << 640000 << 672000;
     QTest::newRow("stopped at the switch") << 3200 << 20000 << 0 << 0 << 640000 << 640000;
     QTest::newRow("clock at 20 s before any audio") << 3200 << 5000 << 20000 << 0 << 0 << 0;
-    QTest::newRow("file shorter than the audio heard") << 3200 << 25000 << 0 << 96000 << 640000 << 704000;
+    // The part before was heard in full while recording: the file's end does not matter.
+    QTest::newRow("file shorter than the audio heard") << 3200 << 25000 << 0 << 96000 << 640000 << 736000;
+    QTest::newRow("file shorter, stopped within the overlap")
+        << 3200 << 21000 << 0 << 16000 << 640000 << 656000;
 }
 
 // The live part begins at exactly the frame after the switch; the part
-// before is recognised up to that frame plus 3 s of overlap, clipped to the
-// file, and each part is heard once.
+// before is recognised up to that frame plus 3 s of overlap. Once those 3 s
+// have been heard it is recognised at once, from the frames; a stop within
+// them recognises it from the file, clipped to the file. Each part is heard
+// once.
 void TestLiveDictationSession::joinsAtTheSwitchFrame()
 {
     QFETCH(int, frameBytes);
@@ -125,13 +132,14 @@ void TestLiveDictationSession::joinsAtTheSwitchFrame()
     tick();
     QCOMPARE(switches, QList<qsizetype>{switchAt});
     QVERIFY(f.session->isLive());
+    const bool overlapHeard = switchAt > 0 && speech.size() >= switchAt + overlapBytes;
+    QCOMPARE(f.before.size(), overlapHeard ? 1 : 0); // before the stop
 
     const QByteArray file = speech.left(speech.size() - fileShortBy);
-    const QString text =
-        awaitTask(f.session->finish(file, f.recogniser(QStringLiteral("one two three four five"))));
+    const QString text = awaitTask(f.session->finish(file, f.recogniser()));
 
     if (beforeBytes > 0) {
-        QCOMPARE(f.before, QList<QByteArray>{file.left(beforeBytes)});
+        QCOMPARE(f.before, QList<QByteArray>{(overlapHeard ? speech : file).left(beforeBytes)});
         QCOMPARE(f.beforeDurations, QList<qint64>{beforeBytes * 1000 / bytesPerSecond});
     } else {
         QVERIFY(f.before.isEmpty());
@@ -163,11 +171,15 @@ void TestLiveDictationSession::cancelledSessionStaysQuiet()
     QFETCH(bool, live);
     Fixture f;
     f.whisper->answers = {{QStringLiteral("too late"), 0.8}, {QStringLiteral("spare"), 0.8}};
-    f.speak(testSpeech(20 * 16000));
+    f.beforeText = QStringLiteral("early words");
+    QByteArray heard = testSpeech(20 * 16000);
+    f.speak(heard);
     if (live) {
         f.goLive();
         f.whisper->held = true;
-        f.speak(testSpeech(25 * 16000));
+        const QByteArray liveSpeech = testSpeech(25 * 16000);
+        heard += liveSpeech;
+        f.speak(liveSpeech);
         QTRY_COMPARE(f.whisper->inFlight, 1);
     }
 
@@ -183,11 +195,11 @@ void TestLiveDictationSession::cancelledSessionStaysQuiet()
 
     QCOMPARE(f.whisper->audio.size(), live ? 1 : 0);
     QCOMPARE(f.liveResults, 0);
-    // Nothing counted after the cancel: finishing recognises only what came before it.
+    // Nothing kept after the cancel: finishing recognises only what came
+    // before it (live: the part before, recognised once its overlap came in).
     const QByteArray file = testSpeech(95 * 16000);
-    QCOMPARE(awaitTask(f.session->finish(file, f.recogniser(QStringLiteral("early words")))),
-             QStringLiteral("early words"));
-    QCOMPARE(f.before, QList<QByteArray>{file.left(20 * bytesPerSecond + overlapBytes)});
+    QCOMPARE(awaitTask(f.session->finish(file, f.recogniser())), QStringLiteral("early words"));
+    QCOMPARE(f.before, QList<QByteArray>{(live ? heard : file).left(20 * bytesPerSecond + overlapBytes)});
     QCOMPARE(f.whisper->audio.size(), live ? 1 : 0);
 }
 

@@ -11,6 +11,11 @@ namespace {
 
 constexpr qint64 bytesPerSecond = 32000;
 
+qint64 overlapBytes()
+{
+    return ChunkingConfig().overlapSamples() * 2;
+}
+
 } // namespace
 
 LiveDictationSession::LiveDictationSession(std::shared_ptr<AudioRecorder> recorder,
@@ -19,9 +24,8 @@ LiveDictationSession::LiveDictationSession(std::shared_ptr<AudioRecorder> record
     , m_transcription(std::move(transcription))
 {
     if (m_recorder)
-        m_frameCounter =
-            QObject::connect(m_recorder.get(), &AudioRecorder::audioFrame, this,
-                             [this](const QByteArray &frame) { m_bytesBeforeLive += frame.size(); });
+        m_frameKeeper = QObject::connect(m_recorder.get(), &AudioRecorder::audioFrame, this,
+                                         [this](const QByteArray &frame) { m_before += frame; });
 }
 
 LiveDictationSession::~LiveDictationSession()
@@ -35,13 +39,25 @@ bool LiveDictationSession::isDue(std::chrono::milliseconds duration) const
 }
 
 void LiveDictationSession::goLive(std::optional<QString> prompt, std::optional<QString> language,
-                                  TranscriptionQualitySettings quality)
+                                  TranscriptionQualitySettings quality, Recogniser recogniseBefore)
 {
     if (m_cancelled || m_live || !m_recorder)
         return;
     // From here on the live controller has the frames: the two parts of the
     // recording meet exactly at this frame.
-    QObject::disconnect(m_frameCounter);
+    QObject::disconnect(m_frameKeeper);
+    if (!m_before.isEmpty()) {
+        m_overlapKeeper =
+            QObject::connect(m_recorder.get(), &AudioRecorder::audioFrame, this,
+                             [this, recogniser = std::move(recogniseBefore)](const QByteArray &frame) {
+                                 m_overlap += frame;
+                                 if (m_overlap.size() < overlapBytes())
+                                     return;
+                                 m_overlap.truncate(overlapBytes());
+                                 _recogniseBefore(m_before + m_overlap, recogniser);
+                                 QObject::disconnect(m_overlapKeeper);
+                             });
+    }
     m_live = std::make_shared<StreamingTranscriptionController>(std::move(prompt), std::move(language),
                                                                 quality, m_transcription);
     StreamingTranscriptionController *source = m_live.get();
@@ -57,24 +73,24 @@ QCoro::Task<QString> LiveDictationSession::finish(QByteArray recording, Recognis
     const auto self = shared_from_this();
     const std::shared_ptr<StreamingTranscriptionController> live = m_live;
 
-    // The audio the live controller never saw is recognised on its own, with
-    // the first seconds the controller did see as overlap: a word spoken
-    // across the switch is heard whole once, and the merger drops the words
-    // both parts heard.
-    const qint64 before = std::min<qint64>(m_bytesBeforeLive, recording.size());
-    const qint64 overlapBytes = ChunkingConfig().overlapSamples() * 2;
-    const qint64 preBytes = before > 0 ? std::min<qint64>(before + overlapBytes, recording.size()) : 0;
+    // Stopped before the overlap was heard: the part before is recognised
+    // now, from the file, with what it holds of the overlap.
+    if (!m_beforeRecognition) {
+        QObject::disconnect(m_overlapKeeper);
+        const qint64 before = std::min<qint64>(m_before.size(), recording.size());
+        if (before > 0)
+            _recogniseBefore(recording.left(std::min<qint64>(before + overlapBytes(), recording.size())),
+                             recogniseBefore);
+    }
 
     std::exception_ptr failure;
     QString text;
     try {
         QString preStreaming;
         std::optional<QString> preFailure;
-        if (preBytes > 0) {
+        if (m_beforeRecognition) {
             try {
-                QCoro::Task<TranscriptionResult> recognising =
-                    recogniseBefore(recording.left(preBytes), preBytes * 1000 / bytesPerSecond);
-                const TranscriptionResult result = co_await recognising;
+                const TranscriptionResult result = co_await *m_beforeRecognition;
                 preStreaming = result.text.trimmed();
                 AppLogger::info(
                     QStringLiteral("Pre-streaming transcription: %1 chars").arg(preStreaming.size()));
@@ -119,10 +135,22 @@ QCoro::Task<QString> LiveDictationSession::finish(QByteArray recording, Recognis
     co_return text;
 }
 
+// The audio the live controller never saw is recognised on its own, with
+// the first seconds the controller did see as overlap: a word spoken across
+// the switch is heard whole once, and the merger drops the words both parts
+// heard.
+void LiveDictationSession::_recogniseBefore(QByteArray pcm, const Recogniser &recogniser)
+{
+    const qint64 durationMs = pcm.size() * 1000 / bytesPerSecond;
+    AppLogger::info(QStringLiteral("Recognising the %1 ms before live transcription").arg(durationMs));
+    m_beforeRecognition.emplace(recogniser(std::move(pcm), durationMs));
+}
+
 void LiveDictationSession::cancel()
 {
     m_cancelled = true;
-    QObject::disconnect(m_frameCounter);
+    QObject::disconnect(m_frameKeeper);
+    QObject::disconnect(m_overlapKeeper);
     if (m_live) {
         QObject::disconnect(m_live.get(), nullptr, this, nullptr);
         m_live->dispose();

@@ -15,13 +15,15 @@
 #include <memory>
 #include <optional>
 
-// The live side of one dictation. It counts the microphone's frames from
+// The live side of one dictation. It keeps the microphone's frames from
 // the start of the recording; once the recording has lasted 20 seconds the
-// rest is transcribed live, from exactly the next frame on. At the end the
-// part recorded before the switch is recognised on its own, with the first
-// 3 seconds of the live part as overlap, and joined in front of the live
-// text. One session serves one recording. Create it with std::make_shared:
-// a running finish keeps it alive until it ends.
+// rest is transcribed live, from exactly the next frame on. The part
+// recorded before the switch is recognised on its own, with the first
+// 3 seconds of the live part as overlap, as soon as those seconds have been
+// heard: while the user still speaks, so that the stop waits only for the
+// live part's end. Its text is joined in front of the live text. One
+// session serves one recording. Create it with std::make_shared: a running
+// finish keeps it alive until it ends.
 class LiveDictationSession
     : public QObject
     , public std::enable_shared_from_this<LiveDictationSession> {
@@ -44,14 +46,16 @@ public:
     // yet live, not cancelled, and at least 20 seconds long.
     bool isDue(std::chrono::milliseconds duration) const;
     // Hands every frame from now on to a live transcription with these
-    // recognition settings; the frames counted so far are the part before.
+    // recognition settings; the frames kept so far are the part before,
+    // which `recogniseBefore` hears once the overlap has come in.
     void goLive(std::optional<QString> prompt, std::optional<QString> language,
-                TranscriptionQualitySettings quality);
+                TranscriptionQualitySettings quality, Recogniser recogniseBefore);
     bool isLive() const { return m_live != nullptr; }
 
-    // Ends the live transcription and joins the part before the switch
-    // (recognised with `recogniseBefore`) with the live text, given the
-    // whole recording as written to disk. Throws when neither part was heard
+    // Ends the live transcription and joins the part before the switch with
+    // the live text, given the whole recording as written to disk. A part
+    // before whose recognition has not started (the stop came within the
+    // overlap) is recognised from the file with `recogniseBefore`. Throws when neither part was heard
     // because recognition failed: that is not a dictation without speech.
     QCoro::Task<QString> finish(QByteArray recording, Recogniser recogniseBefore);
     // Ends it in any state: no frame is counted or transcribed and no live
@@ -68,7 +72,12 @@ private:
     std::shared_ptr<AudioRecorder> m_recorder;
     std::shared_ptr<UnifiedTranscriptionService> m_transcription;
     bool m_cancelled = false;
-    QMetaObject::Connection m_frameCounter;
-    qint64 m_bytesBeforeLive = 0;
+    void _recogniseBefore(QByteArray pcm, const Recogniser &recogniser);
+
+    QMetaObject::Connection m_frameKeeper;
+    QMetaObject::Connection m_overlapKeeper;
+    QByteArray m_before;  // the frames before the switch
+    QByteArray m_overlap; // the live part's first frames, up to the overlap
+    std::optional<QCoro::Task<TranscriptionResult>> m_beforeRecognition;
     std::shared_ptr<StreamingTranscriptionController> m_live;
 };

@@ -12,6 +12,12 @@ using Status = TranscriptionStatus;
 
 namespace {
 
+QCoro::Task<TranscriptionResult> notifierGone()
+{
+    throw AppException(QStringLiteral("Transcription is no longer available"));
+    co_return TranscriptionResult();
+}
+
 std::optional<QString> languageOf(const SettingsState &settings)
 {
     if (settings.selectedLanguage == QLatin1String("auto"))
@@ -327,8 +333,9 @@ void TranscriptionNotifier::_goLive()
     const std::optional<QString> prompt = _initialPrompt(settings);
     if (prompt)
         AppLogger::info(QStringLiteral("Using domain prompt for streaming (%1 chars)").arg(prompt->size()));
-    m_session->goLive(prompt, languageOf(settings),
-                      TranscriptionQualitySettings::fromSettingsState(settings));
+    const std::optional<QString> language = languageOf(settings);
+    const TranscriptionQualitySettings quality = TranscriptionQualitySettings::fromSettingsState(settings);
+    m_session->goLive(prompt, language, quality, _partRecogniser(prompt, language, quality));
 
     TranscriptionState next = state();
     next.isStreaming = true;
@@ -367,6 +374,19 @@ void TranscriptionNotifier::_endSession(const std::shared_ptr<LiveDictationSessi
     m_session.reset();
 }
 
+LiveDictationSession::Recogniser TranscriptionNotifier::_partRecogniser(std::optional<QString> prompt,
+                                                                        std::optional<QString> language,
+                                                                        TranscriptionQualitySettings quality)
+{
+    // Weak: the session keeps the recogniser while it waits for the overlap,
+    // and the notifier keeps the session.
+    return [weak = weak_from_this(), prompt, language, quality](QByteArray pcm, qint64 durationMs) {
+        if (const auto self = weak.lock())
+            return self->_recognise(std::move(pcm), durationMs, prompt, language, quality);
+        return notifierGone();
+    };
+}
+
 QCoro::Task<QString> TranscriptionNotifier::_finalizeLiveTranscription(QByteArray pcm, SettingsState settings)
 {
     const auto self = shared_from_this();
@@ -380,10 +400,7 @@ QCoro::Task<QString> TranscriptionNotifier::_finalizeLiveTranscription(QByteArra
     std::exception_ptr failure;
     QString text;
     try {
-        QCoro::Task<QString> finishing =
-            session->finish(pcm, [self, prompt, language, quality](QByteArray before, qint64 durationMs) {
-                return self->_recognise(std::move(before), durationMs, prompt, language, quality);
-            });
+        QCoro::Task<QString> finishing = session->finish(pcm, _partRecogniser(prompt, language, quality));
         const QString joined = co_await finishing;
         text = _correct(TranscriptionCleaner::clean(joined), settings);
         AppLogger::info(QStringLiteral("Streaming transcription finalized in %1ms: %2 characters")

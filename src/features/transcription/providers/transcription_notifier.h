@@ -85,6 +85,10 @@ private:
     std::optional<QString> _initialPrompt(const SettingsState &settings) const;
     void _beginSession();
     void _goLive();
+    // Recognises a part of a live dictation's recording with these settings.
+    LiveDictationSession::Recogniser _partRecogniser(std::optional<QString> prompt,
+                                                     std::optional<QString> language,
+                                                     TranscriptionQualitySettings quality);
     void _onLiveResult(const StreamingTranscriptionResult &result, int estimatedTotalChunks);
     QCoro::Task<QString> _finalizeLiveTranscription(QByteArray pcm, SettingsState settings);
     // Leaves streaming mode and drops the dictation's session; only if it is
