@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -31,7 +34,40 @@ void restore(const ClipboardSnapshot &saved, const QPointer<PastedTextData> &our
         clipboard->setMimeData(saved.toMimeData());
 }
 
+// The old clipboard of the last paste, due back once its target has had
+// time to read every format. Held here rather than awaited so that the paste
+// is reported the moment the text has landed.
+struct PendingRestore {
+    ClipboardSnapshot saved;
+    QPointer<PastedTextData> ours;
+    quint64 generation = 0;
+};
+
+std::optional<PendingRestore> &pendingRestore()
+{
+    static std::optional<PendingRestore> pending;
+    return pending;
+}
+
+void restoreLater(const ClipboardSnapshot &saved, const QPointer<PastedTextData> &ours)
+{
+    static quint64 generations = 0;
+    const quint64 generation = ++generations;
+    pendingRestore() = PendingRestore{saved, ours, generation};
+    QTimer::singleShot(ClipboardPaste::settle, QGuiApplication::instance(), [generation] {
+        if (pendingRestore() && pendingRestore()->generation == generation)
+            ClipboardPaste::finishPendingRestore();
+    });
+}
+
 } // namespace
+
+void ClipboardPaste::finishPendingRestore()
+{
+    std::optional<PendingRestore> pending = std::exchange(pendingRestore(), std::nullopt);
+    if (pending)
+        restore(pending->saved, pending->ours);
+}
 
 bool ClipboardPaste::leaveForUser(const QString &text)
 {
@@ -49,6 +85,9 @@ QCoro::Task<ClipboardPaste::Outcome> ClipboardPaste::run(QString text, X11Paster
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         co_return Outcome::notSent;
+    // A paste right after another: the user's clipboard goes back first, so
+    // that it, not the last dictation, is what this paste saves.
+    finishPendingRestore();
     const ClipboardSnapshot saved = ClipboardSnapshot::take();
     AppLogger::debug(QStringLiteral("Clipboard saved: %1 formats").arg(saved.formats().size()));
 
@@ -83,8 +122,6 @@ QCoro::Task<ClipboardPaste::Outcome> ClipboardPaste::run(QString text, X11Paster
         leaveForUser(text);
         co_return Outcome::unconfirmed;
     }
-    QCoro::Task<> settling = delay(settle);
-    co_await settling;
-    restore(saved, ours);
+    restoreLater(saved, ours);
     co_return Outcome::pasted;
 }

@@ -287,9 +287,15 @@ void TestDesktopInput::pasteLandsInTheFocusedField()
     target.closeWriteChannel();
     QVERIFY(target.waitForFinished(10000));
 
-    // Afterwards the clipboard is the user's again, and the text is not on it.
-    const QList<QByteArray> targets = readX11Clipboard(QStringLiteral("TARGETS")).split('\n');
-    QVERIFY2(!targets.contains(passwordManagerHint), targets.join(' ').constData());
+    // A moment later the clipboard is the user's again, and the text is not on it.
+    QList<QByteArray> targets;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     targets = readX11Clipboard(QStringLiteral("TARGETS")).split('\n');
+                     return !targets.contains(passwordManagerHint);
+                 },
+                 5000),
+             targets.join(' ').constData());
     QCOMPARE(QString::fromUtf8(readX11Clipboard(QStringLiteral("UTF8_STRING"))),
              QStringLiteral("the user's own clipboard"));
 }

@@ -43,6 +43,7 @@ class TestSafePaste : public QObject {
 
 private slots:
     void initTestCase();
+    void theOldClipboardComesBack_data();
     void theOldClipboardComesBack();
     void aTerminalGetsCtrlShiftV();
     void aPasteNobodyTookStaysOnTheClipboard();
@@ -58,8 +59,18 @@ void TestSafePaste::initTestCase()
     m_host.install(m_messenger);
 }
 
+void TestSafePaste::theOldClipboardComesBack_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("one paste") << QStringList{"dictated words"};
+    // The second comes before the first's clipboard is back: it must save
+    // the user's clipboard, not the first dictation.
+    QTest::newRow("two pastes in a row") << QStringList{"dictated words", " and more"};
+}
+
 void TestSafePaste::theOldClipboardComesBack()
 {
+    QFETCH(QStringList, texts);
     ClipboardOwner owner(QStringLiteral(CLIPBOARD_OWNER));
     QVERIFY(owner.waitUntilOwned());
     const QByteArray image = readClipboard(QStringLiteral("image/png"));
@@ -74,15 +85,25 @@ void TestSafePaste::theOldClipboardComesBack()
     QVERIFY(QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000));
 
     TextOutputServiceMacOS output(m_messenger);
-    QVERIFY(awaitTask(output.pasteText(QStringLiteral("dictated words"))));
-    QVERIFY2(target.has("TEXT:dictated words"), target.output().constData());
+    QString field;
+    for (const QString &text : texts) {
+        QVERIFY(awaitTask(output.pasteText(text)));
+        field += text;
+        QTRY_VERIFY2(target.has("TEXT:" + field.toUtf8()), target.output().constData());
+    }
     // While it was there for the paste, clipboard histories were told to skip it.
     QVERIFY2(target.has("HINT:secret"), target.output().constData());
 
     // Both offers are back, byte for byte, and our text is gone.
-    const QList<QByteArray> targets = clipboardTargets();
+    QList<QByteArray> targets;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     targets = clipboardTargets();
+                     return !targets.contains(hint);
+                 },
+                 5000),
+             targets.join(' ').constData());
     QVERIFY2(targets.contains("image/png") && targets.contains("text/html"), targets.join(' ').constData());
-    QVERIFY2(!targets.contains(hint), targets.join(' ').constData());
     QCOMPARE(readClipboard(QStringLiteral("image/png")), image);
     QCOMPARE(readClipboard(QStringLiteral("text/html")), html);
 }
