@@ -219,6 +219,9 @@ Item {
             Layout.fillHeight: true
             visible: pane.status === ContentPreviewModel.ContentStatus.Ready
             clip: true
+            // Wrapped text takes the view's width; left to its own implicit
+            // width the text and the view would size each other in a loop.
+            contentWidth: availableWidth
             TextArea {
                 objectName: "previewBody"
                 text: pane.preview.body
