@@ -19,6 +19,7 @@ public:
     QList<QByteArray> audio;
     QList<std::optional<QString>> prompts;
     QList<std::optional<QString>> languages;
+    QList<RecognitionOptions> options;
 
     QCoro::Task<bool> loadModel(QString) override { co_return true; }
     QCoro::Task<> unloadModel() override { co_return; }
@@ -35,6 +36,15 @@ public:
             throw WhisperException(QStringLiteral("Transcription failed"), QStringLiteral("native failure"));
         co_return TranscriptionResult{answer.text, answer.confidence, 5,
                                       language.value_or(QStringLiteral("en"))};
+    }
+    QCoro::Task<TranscriptionResult> transcribeWithOptions(QByteArray audioData,
+                                                           std::optional<QString> initialPrompt,
+                                                           std::optional<QString> language,
+                                                           double temperature,
+                                                           RecognitionOptions runOptions) override
+    {
+        options.append(runOptions);
+        return transcribe(std::move(audioData), std::move(initialPrompt), std::move(language), temperature);
     }
     bool isModelLoaded() const override { return true; }
     void abortRecognitions() override { aborted = true; }

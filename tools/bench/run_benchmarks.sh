@@ -51,6 +51,6 @@ echo "   whisper_full padded to 30 s (targets: fixed <= 1.05, 5 s with the sized
 # Sleeping rather than spinning OpenMP threads, for the application and the bare runs alike: on a machine
 # shared with other builds, spinning threads make every run several times slower (quiet machine: 9 % slower).
 OMP_WAIT_POLICY=PASSIVE ./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_dictation_latency" \
-    "$build/src/quillet" "$build/tests/paste_target" "$model" 2 3,5,10,25
+    "$build/src/quillet" "$build/tests/paste_target" "$model" 3 3,5,10,25
 echo "== the file browser: listing 2,000 recordings against 2,000 transcripts, and scrolling 2,000 rows"
 ./tests/harness/run_with_servers.sh "$build" "$build/bench/bench_file_browser"

@@ -44,7 +44,8 @@ struct Fixture {
     {
         TranscriptionQualitySettings quality;
         quality.maxHallucinationRetries = 1;
-        session->goLive(QStringLiteral("the prompt"), std::nullopt, quality, recogniser());
+        session->goLive(QStringLiteral("the prompt"), std::nullopt, quality,
+                        RecognitionOptions{.fitEncoderToAudio = true}, recogniser());
     }
     void speak(const QByteArray &pcm)
     {
@@ -149,6 +150,10 @@ void TestLiveDictationSession::joinsAtTheSwitchFrame()
     QCOMPARE(f.whisper->audio, liveHeard ? QList<QByteArray>{live} : QList<QByteArray>{});
     QCOMPARE(f.whisper->prompts, liveHeard ? QList<std::optional<QString>>{QStringLiteral("the prompt")}
                                            : QList<std::optional<QString>>{});
+    // The live part's chunks are sized to their audio, like a dictation.
+    QCOMPARE(f.whisper->options.size(), f.whisper->audio.size());
+    for (const RecognitionOptions &options : f.whisper->options)
+        QVERIFY(options.fitEncoderToAudio);
     const QString expected = beforeBytes > 0 && liveHeard
                                  ? QStringLiteral("one two three four five six seven")
                              : beforeBytes > 0 ? QStringLiteral("one two three four five")

@@ -39,7 +39,8 @@ bool LiveDictationSession::isDue(std::chrono::milliseconds duration) const
 }
 
 void LiveDictationSession::goLive(std::optional<QString> prompt, std::optional<QString> language,
-                                  TranscriptionQualitySettings quality, Recogniser recogniseBefore)
+                                  TranscriptionQualitySettings quality, RecognitionOptions options,
+                                  Recogniser recogniseBefore)
 {
     if (m_cancelled || m_live || !m_recorder)
         return;
@@ -59,7 +60,7 @@ void LiveDictationSession::goLive(std::optional<QString> prompt, std::optional<Q
                              });
     }
     m_live = std::make_shared<StreamingTranscriptionController>(std::move(prompt), std::move(language),
-                                                                quality, m_transcription);
+                                                                quality, m_transcription, options);
     StreamingTranscriptionController *source = m_live.get();
     QObject::connect(source, &StreamingTranscriptionController::partialResult, this,
                      [this, source](const StreamingTranscriptionResult &result) {

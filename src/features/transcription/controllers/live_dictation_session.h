@@ -49,7 +49,7 @@ public:
     // recognition settings; the frames kept so far are the part before,
     // which `recogniseBefore` hears once the overlap has come in.
     void goLive(std::optional<QString> prompt, std::optional<QString> language,
-                TranscriptionQualitySettings quality, Recogniser recogniseBefore);
+                TranscriptionQualitySettings quality, RecognitionOptions options, Recogniser recogniseBefore);
     bool isLive() const { return m_live != nullptr; }
 
     // Ends the live transcription and joins the part before the switch with

@@ -25,10 +25,12 @@ QString secondsOf(qsizetype bytes)
 
 StreamingTranscriptionController::StreamingTranscriptionController(
     std::optional<QString> initialPrompt, std::optional<QString> language,
-    TranscriptionQualitySettings quality, std::shared_ptr<UnifiedTranscriptionService> transcription)
+    TranscriptionQualitySettings quality, std::shared_ptr<UnifiedTranscriptionService> transcription,
+    RecognitionOptions options)
     : m_initialPrompt(std::move(initialPrompt))
     , m_language(std::move(language))
     , m_quality(quality)
+    , m_options(options)
     , m_transcription(std::move(transcription))
 {}
 
@@ -90,7 +92,7 @@ QCoro::Task<> StreamingTranscriptionController::_processQueue()
         std::exception_ptr failure;
         try {
             QCoro::Task<TranscriptionResult> recognising = m_transcription->transcribe(
-                chunk, durationOf(chunk.size()).count(), m_initialPrompt, m_language, m_quality);
+                chunk, durationOf(chunk.size()).count(), m_initialPrompt, m_language, m_quality, m_options);
             result = co_await recognising;
         } catch (...) {
             failure = std::current_exception();

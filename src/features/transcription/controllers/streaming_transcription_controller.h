@@ -30,7 +30,8 @@ class StreamingTranscriptionController
 public:
     StreamingTranscriptionController(std::optional<QString> initialPrompt, std::optional<QString> language,
                                      TranscriptionQualitySettings quality,
-                                     std::shared_ptr<UnifiedTranscriptionService> transcription);
+                                     std::shared_ptr<UnifiedTranscriptionService> transcription,
+                                     RecognitionOptions options = {});
     ~StreamingTranscriptionController() override;
 
     // Follows the recorder's frames from now on; frames before this call are
@@ -71,6 +72,7 @@ private:
     std::optional<QString> m_initialPrompt;
     std::optional<QString> m_language;
     TranscriptionQualitySettings m_quality;
+    RecognitionOptions m_options;
     std::shared_ptr<UnifiedTranscriptionService> m_transcription;
     TextMerger m_merger;
     StreamingChunkBuffer m_buffer;

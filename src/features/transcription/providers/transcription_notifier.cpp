@@ -335,7 +335,10 @@ void TranscriptionNotifier::_goLive()
         AppLogger::info(QStringLiteral("Using domain prompt for streaming (%1 chars)").arg(prompt->size()));
     const std::optional<QString> language = languageOf(settings);
     const TranscriptionQualitySettings quality = TranscriptionQualitySettings::fromSettingsState(settings);
-    m_session->goLive(prompt, language, quality, _partRecogniser(prompt, language, quality));
+    // The live part's last chunk is what the stop waits for: sized like any dictation.
+    const RecognitionOptions options{.fitEncoderToAudio = settings.fitEncoderToAudio};
+    m_session->goLive(prompt, language, quality, options,
+                      _partRecogniser(prompt, language, quality, options));
 
     TranscriptionState next = state();
     next.isStreaming = true;
@@ -376,13 +379,14 @@ void TranscriptionNotifier::_endSession(const std::shared_ptr<LiveDictationSessi
 
 LiveDictationSession::Recogniser TranscriptionNotifier::_partRecogniser(std::optional<QString> prompt,
                                                                         std::optional<QString> language,
-                                                                        TranscriptionQualitySettings quality)
+                                                                        TranscriptionQualitySettings quality,
+                                                                        RecognitionOptions options)
 {
     // Weak: the session keeps the recogniser while it waits for the overlap,
     // and the notifier keeps the session.
-    return [weak = weak_from_this(), prompt, language, quality](QByteArray pcm, qint64 durationMs) {
+    return [weak = weak_from_this(), prompt, language, quality, options](QByteArray pcm, qint64 durationMs) {
         if (const auto self = weak.lock())
-            return self->_recognise(std::move(pcm), durationMs, prompt, language, quality);
+            return self->_recognise(std::move(pcm), durationMs, prompt, language, quality, options);
         return notifierGone();
     };
 }
@@ -400,7 +404,9 @@ QCoro::Task<QString> TranscriptionNotifier::_finalizeLiveTranscription(QByteArra
     std::exception_ptr failure;
     QString text;
     try {
-        QCoro::Task<QString> finishing = session->finish(pcm, _partRecogniser(prompt, language, quality));
+        QCoro::Task<QString> finishing = session->finish(
+            pcm, _partRecogniser(prompt, language, quality,
+                                 RecognitionOptions{.fitEncoderToAudio = settings.fitEncoderToAudio}));
         const QString joined = co_await finishing;
         text = _correct(TranscriptionCleaner::clean(joined), settings);
         AppLogger::info(QStringLiteral("Streaming transcription finalized in %1ms: %2 characters")

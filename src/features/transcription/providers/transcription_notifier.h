@@ -88,7 +88,8 @@ private:
     // Recognises a part of a live dictation's recording with these settings.
     LiveDictationSession::Recogniser _partRecogniser(std::optional<QString> prompt,
                                                      std::optional<QString> language,
-                                                     TranscriptionQualitySettings quality);
+                                                     TranscriptionQualitySettings quality,
+                                                     RecognitionOptions options);
     void _onLiveResult(const StreamingTranscriptionResult &result, int estimatedTotalChunks);
     QCoro::Task<QString> _finalizeLiveTranscription(QByteArray pcm, SettingsState settings);
     // Leaves streaming mode and drops the dictation's session; only if it is
