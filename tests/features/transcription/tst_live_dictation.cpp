@@ -213,9 +213,11 @@ void TestLiveDictation::longPartBeforeTheSwitchGoesThroughChunks()
 void TestLiveDictation::liveChunkFailureIsNotFatal()
 {
     Fixture f;
-    f.whisper->answers = {{QString(), 0.0, true},
+    // The part before the switch is asked for first: once the live part's
+    // first 3 s have been heard.
+    f.whisper->answers = {{QStringLiteral("opening words"), 0.8},
+                          {QString(), 0.0, true},
                           {QStringLiteral("c a d  [MUSIC] parts"), 0.8},
-                          {QStringLiteral("opening words"), 0.8},
                           {QStringLiteral("parts"), 0.8}};
     awaitTask(f.notifier->startRecording());
     f.speak(testSpeech(20 * rate));
@@ -272,7 +274,7 @@ void TestLiveDictation::resetDuringStreamingPublishesNoMoreLiveResults()
     f.speak(testSpeech(20 * rate));
     f.recording->reachDuration(std::chrono::seconds(20));
     f.speak(testSpeech(25 * rate));
-    QTRY_COMPARE(f.whisper->inFlight, 1);
+    QTRY_COMPARE(f.whisper->inFlight, 2); // the part before the switch, and the first live chunk
 
     f.notifier->reset();
     QCOMPARE(f.notifier->state(), TranscriptionState{});
@@ -284,7 +286,7 @@ void TestLiveDictation::resetDuringStreamingPublishesNoMoreLiveResults()
     f.speak(testSpeech(25 * rate));
     QTest::qWait(100);
 
-    QCOMPARE(f.whisper->audio.size(), 1);
+    QCOMPARE(f.whisper->audio.size(), 2); // nothing asked for after the reset
     QVERIFY(!f.published.isEmpty());
     for (const TranscriptionState &state : std::as_const(f.published)) {
         QCOMPARE(state.status, TranscriptionStatus::idle);
@@ -322,6 +324,7 @@ void TestLiveDictation::resetWhileFinalizing()
     f.speak(testSpeech(20 * rate));
     f.recording->reachDuration(std::chrono::seconds(20));
     f.speak(testSpeech(5 * rate));
+    QTRY_COMPARE(f.whisper->audio.size(), 1); // the part before the switch, heard meanwhile
     f.whisper->held = true;
 
     bool finished = false;
@@ -330,14 +333,14 @@ void TestLiveDictation::resetWhileFinalizing()
         text = co_await notifier->stopRecordingAndTranscribe();
         finished = true;
     }(f.notifier, finished, text);
-    QTRY_COMPARE(f.whisper->inFlight, 1); // the part before the switch
+    QTRY_COMPARE(f.whisper->inFlight, 1); // the live part's last chunk
     f.notifier->reset();
     f.published.clear();
     f.whisper->held = false;
 
     QTRY_VERIFY(finished);
     QCOMPARE(text, QStringLiteral("before the reset"));
-    QCOMPARE(f.whisper->audio.size(), 1); // the live part was never recognised
+    QCOMPARE(f.whisper->audio.size(), 2); // the live part's text ("spare") was dropped
     for (const TranscriptionState &state : std::as_const(f.published))
         QVERIFY(!state.partialText);
 }
