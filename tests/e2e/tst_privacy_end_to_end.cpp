@@ -382,7 +382,7 @@ void TestPrivacyEndToEnd::firstRunKeepsEverythingPrivate()
 
     // The text was on the clipboard marked for clipboard histories while it
     // was pasted, and is not left there afterwards.
-    QVERIFY2(target.has("HINT:secret"), target.output().constData());
+    QTRY_VERIFY2(target.has("HINT:secret"), target.output().constData());
     const QString clipboard = QStringLiteral("clipboard");
     QVERIFY(QTest::qWaitFor(
         [&] {

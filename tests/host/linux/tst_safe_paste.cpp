@@ -92,7 +92,7 @@ void TestSafePaste::theOldClipboardComesBack()
         QTRY_VERIFY2(target.has("TEXT:" + field.toUtf8()), target.output().constData());
     }
     // While it was there for the paste, clipboard histories were told to skip it.
-    QVERIFY2(target.has("HINT:secret"), target.output().constData());
+    QTRY_VERIFY2(target.has("HINT:secret"), target.output().constData());
 
     // Both offers are back, byte for byte, and our text is gone.
     QList<QByteArray> targets;

@@ -55,8 +55,9 @@ public:
     // Ends the live transcription and joins the part before the switch with
     // the live text, given the whole recording as written to disk. A part
     // before whose recognition has not started (the stop came within the
-    // overlap) is recognised from the file with `recogniseBefore`. Throws when neither part was heard
-    // because recognition failed: that is not a dictation without speech.
+    // overlap) is recognised from the file with `recogniseBefore`. Throws
+    // when neither part was heard because recognition failed: that is not a
+    // dictation without speech.
     QCoro::Task<QString> finish(QByteArray recording, Recogniser recogniseBefore);
     // Ends it in any state: no frame is counted or transcribed and no live
     // result is published any more. A running finish still returns the
@@ -69,11 +70,11 @@ signals:
     void liveResult(const StreamingTranscriptionResult &result, int estimatedTotalChunks);
 
 private:
+    void _recogniseBefore(QByteArray pcm, const Recogniser &recogniser);
+
     std::shared_ptr<AudioRecorder> m_recorder;
     std::shared_ptr<UnifiedTranscriptionService> m_transcription;
     bool m_cancelled = false;
-    void _recogniseBefore(QByteArray pcm, const Recogniser &recogniser);
-
     QMetaObject::Connection m_frameKeeper;
     QMetaObject::Connection m_overlapKeeper;
     QByteArray m_before;  // the frames before the switch
