@@ -13,6 +13,7 @@
 #include "support/fake_host.h"
 #include "support/log_capture.h"
 
+#include <QProcess>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -20,6 +21,14 @@ namespace {
 
 const QString channel = QStringLiteral("com.quillet.macos/main_window");
 const QString method = QStringLiteral("isVisibleToUser");
+
+bool managedByTheWindowManager(WId window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window state");
+}
 
 } // namespace
 
@@ -52,6 +61,7 @@ void TestWindowServices::followsTheRealWindow()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(awaitTask(mainWindow.isVisibleToUser()));
+    QVERIFY(managedByTheWindowManager(window->winId()));
 
     window->showMinimized();
     QTRY_VERIFY(window->visibility() == QWindow::Minimized);
@@ -63,6 +73,10 @@ void TestWindowServices::followsTheRealWindow()
 
     window->hide();
     QVERIFY(!awaitTask(mainWindow.isVisibleToUser()));
+    // Shown again only once the window manager has withdrawn it (its
+    // WM_STATE gone): a map that comes while it still manages the window is
+    // ignored, and the window would stay unmapped.
+    QTRY_VERIFY(!managedByTheWindowManager(window->winId()));
 
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
