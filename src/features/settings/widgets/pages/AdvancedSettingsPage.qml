@@ -42,29 +42,24 @@ Item {
                     onClicked: root.model.setHoldToTalk(true)
                 }
             }
-            Switch {
-                objectName: "dictationSounds"
+            SwitchRow {
+                theme: root.theme
+                switchName: "dictationSounds"
                 text: "Play a short sound when a dictation starts and stops"
                 checked: root.model.playDictationSounds
-                onToggled: root.model.setPlayDictationSounds(checked)
+                onSwitched: on => root.model.setPlayDictationSounds(on)
             }
         }
         SettingsCard {
             theme: root.theme
             title: "Dictation"
             explanation: "Consecutive dictations into one text stay apart. Saved transcripts are unchanged."
-            RowLayout {
-                Layout.fillWidth: true
-                Label {
-                    Layout.fillWidth: true
-                    text: "Add a space after each dictation"
-                    color: root.theme ? root.theme.onSurface : "black"
-                }
-                Switch {
-                    objectName: "addSpaceSwitch"
-                    checked: root.model.addSpaceAfterDictation
-                    onToggled: root.model.setAddSpaceAfterDictation(checked)
-                }
+            SwitchRow {
+                theme: root.theme
+                switchName: "addSpaceSwitch"
+                text: "Add a space after each dictation"
+                checked: root.model.addSpaceAfterDictation
+                onSwitched: on => root.model.setAddSpaceAfterDictation(on)
             }
         }
         SettingsCard {
@@ -114,11 +109,12 @@ Item {
             theme: root.theme
             title: "Recognition Speed"
             explanation: "The model reads only as much audio as you dictated instead of a full 30-second window: short dictations arrive several times sooner. Turn off if short dictations come out wrong."
-            Switch {
-                objectName: "fitEncoderSwitch"
+            SwitchRow {
+                theme: root.theme
+                switchName: "fitEncoderSwitch"
                 text: "Size the model's listening window to each dictation"
                 checked: root.model.fitEncoderToAudio
-                onToggled: root.model.setFitEncoderToAudio(checked)
+                onSwitched: on => root.model.setFitEncoderToAudio(on)
             }
         }
         SettingsCard {
@@ -135,11 +131,12 @@ Item {
             theme: root.theme
             title: "Startup"
             explanation: "Start Quillet when you log in."
-            Switch {
-                objectName: "startAtLogin"
+            SwitchRow {
+                theme: root.theme
+                switchName: "startAtLogin"
                 text: "Start at login"
                 checked: root.model.startAtLogin
-                onToggled: root.model.setStartAtLogin(checked)
+                onSwitched: on => root.model.setStartAtLogin(on)
             }
             Label {
                 objectName: "startAtLoginProblem"
