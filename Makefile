@@ -3,6 +3,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
+# whisper.cpp is built once here and shared by every build folder (build,
+# build-asan), so that a clean rebuild of Quillet does not rebuild it.
+DEPS_DIR ?= $(CURDIR)/.cache/deps
 
 .PHONY: all deps configure build run demo test bench format clean install
 
@@ -12,7 +15,7 @@ deps:
 	@./tools/setup/deps.sh
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILLET_DEPS_DIR=$(DEPS_DIR) $(CMAKE_FLAGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -63,7 +66,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 UBSAN_OPTIONS=print_
 
 $(ASAN_BUILD_DIR)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS)
+		-DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DQUILLET_DEPS_DIR=$(DEPS_DIR) $(CMAKE_FLAGS)
 
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR)

@@ -1,6 +1,8 @@
 #include "app/app_entry.h"
 #include "app/cli/command_line.h"
+#include "app/cli/window_arguments.h"
 #include "app/external_control.h"
+#include "app/graphical_session_guard.h"
 #include "app/quit_signal_watcher.h"
 #include "app/secondary_window_arguments.h"
 #include "host/linux/control_bus_client.h"
@@ -15,15 +17,25 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
     // `quillet transcribe ...` and the like: no window, no display needed.
     if (CommandLine::isCommand(argc, argv))
         return CommandLine::run(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto unknown = WindowArguments::firstUnknown(arguments)) {
+        std::fputs(qPrintable(CommandLine::usageError(*unknown)), stderr);
+        return 2;
+    }
 
     // QApplication rather than QGuiApplication: the tray menu needs widgets.
+    std::optional<GraphicalSessionGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));

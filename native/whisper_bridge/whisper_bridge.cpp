@@ -1,8 +1,13 @@
 #include "whisper_bridge.h"
 
+#include <ggml-backend.h>
 #include <whisper.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -133,4 +138,20 @@ int32_t whisper_bridge_detect_language(struct whisper_context *ctx, const float 
     if (probability)
         *probability = probabilities[size_t(id)];
     return id;
+}
+
+void whisper_bridge_load_backends(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void *>(&ggml_backend_load_all_from_path), &info) != 0 && info.dli_fname) {
+            const std::string library = info.dli_fname;
+            const size_t slash = library.find_last_of('/');
+            if (slash != std::string::npos)
+                ggml_backend_load_all_from_path(library.substr(0, slash).c_str());
+        }
+        if (ggml_backend_dev_count() == 0)
+            ggml_backend_load_all();
+    });
 }

@@ -105,6 +105,13 @@ int32_t whisper_bridge_transcribe_with_options(struct whisper_context *ctx, cons
 int32_t whisper_bridge_detect_language(struct whisper_context *ctx, const float *samples, int32_t n_samples,
                                        int32_t n_threads, int32_t audio_ctx, float *probability);
 
+// Loads ggml's compute back-ends (its CPU variants are plug-ins), once per
+// process, before any model is opened: without them opening one aborts the
+// process. They are looked for beside the ggml library this bridge runs on,
+// where a private build keeps them; ggml's own search (the folder it was built
+// for, the executable's) is the fallback when none is there.
+void whisper_bridge_load_backends(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -64,24 +64,21 @@ server_home=$root/home
 mkdir -p "$server_home"
 
 # --- X server -------------------------------------------------------------
+# Xvfb picks a free display number itself and writes it once it accepts
+# connections. A number held by a server this run cannot see (one behind
+# another private /tmp) is skipped, not raced for.
 export XAUTHORITY=$root/Xauthority
 touch "$XAUTHORITY"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-display=""
-for n in $(seq 90 250); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie"
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" >"$root/xvfb.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    if DISPLAY=":$n" wait_for 10 "Xvfb :$n" xdpyinfo; then
-        display=$n
-        break
-    fi
-    # Another server took the number first: try the next one.
-    kill -TERM "$pid" 2>/dev/null || true
-done
-[ -n "$display" ] || { say "no free X display"; exit 1; }
+# The server accepts every cookie in its file, whichever display it names;
+# the clients' entry for the real number follows once it is known.
+xauth -q -f "$XAUTHORITY" add ":0" . "$cookie"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" \
+    3>"$root/display" >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 "Xvfb" grep -q . "$root/display" || exit 1
+display=$(head -n 1 "$root/display")
+xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
 export DISPLAY=":$display"
 
 HOME=$server_home openbox --sm-disable >"$root/openbox.log" 2>&1 &

@@ -5,6 +5,7 @@
 
 #include <ggml-backend.h>
 #include <whisper.h>
+#include <whisper_bridge.h>
 
 #include "core/whisper/cpu_topology.h"
 

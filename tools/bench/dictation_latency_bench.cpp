@@ -149,7 +149,7 @@ int main(int argc, char **argv)
     }
 
     whisper_log_set(BareWhisper::silentLog, nullptr);
-    ggml_backend_load_all();
+    whisper_bridge_load_backends();
     whisper_context *bare =
         whisper_init_from_file_with_params(model.toUtf8().constData(), whisper_context_default_params());
     if (!bare)

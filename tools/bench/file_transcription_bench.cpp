@@ -152,7 +152,7 @@ QCoro::Task<int> run(QStringList args, int runs)
     FileTranscriptionSetup setup;
     setup.language = QStringLiteral("en");
 
-    ggml_backend_load_all();
+    whisper_bridge_load_backends();
     whisper_context *bare =
         whisper_init_from_file_with_params(model.toUtf8().constData(), whisper_context_default_params());
     if (!bare)

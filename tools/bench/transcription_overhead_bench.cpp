@@ -42,7 +42,7 @@ QCoro::Task<> run(QString model, int runs)
     std::printf("service_model_load_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
     UnifiedTranscriptionService service(whisper);
 
-    ggml_backend_load_all();
+    whisper_bridge_load_backends();
     whisper_context_params contextParams = whisper_context_default_params();
     whisper_context *bare = whisper_init_from_file_with_params(model.toUtf8().constData(), contextParams);
     if (!bare)

@@ -6,6 +6,7 @@
 
 #include <ggml-backend.h>
 #include <whisper.h>
+#include <whisper_bridge.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     whisper_log_set(silentLog, nullptr);
-    ggml_backend_load_all();
+    whisper_bridge_load_backends();
 
     auto start = std::chrono::steady_clock::now();
     whisper_context_params contextParams = whisper_context_default_params();

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Quillet needs.
+# Installs every Debian package that building, running, testing and packaging
+# Quillet needs, from the running release only: nothing from another release,
+# no extra package source. whisper.cpp is not among them; the build makes it
+# from its pinned source (cmake/whisper_cpp.cmake).
+#
+#   tools/setup/deps.sh              install what is missing (sudo when not root)
+#   tools/setup/deps.sh --simulate   show what apt would do, install nothing
+#
 # Idempotent: when everything is present it returns without touching apt.
 set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config python3 clang-format clang-tidy
+  cmake ninja-build g++ pkg-config python3 clang-format clang-tidy git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-multimedia-dev
   qt6-tools-dev-tools libgl-dev qcoro-qt6-dev
   libsqlite3-dev libqt6sql6-sqlite libsndfile1-dev libsoxr-dev libpulse-dev
@@ -23,14 +30,50 @@ PACKAGES=(
   strace xclip
   # insertion tests: a terminal, a headless Wayland compositor, its virtual keyboard and clipboard
   xterm sway wtype wl-clipboard
+  # the package: a clean Debian build root, its checks (AppStream, man page)
+  debootstrap dpkg-dev appstream man-db
 )
-WHISPER_PACKAGE=libwhisper-dev
+
+# Files that earlier versions of this script added to take whisper.cpp from
+# Debian unstable. They are ours, known by name; with them apt may keep
+# offering packages of another release.
+STALE_APT_FILES=(
+  /etc/apt/sources.list.d/quillet-sid.sources
+  /etc/apt/preferences.d/quillet-sid
+  /etc/apt/apt.conf.d/99quillet-sid
+)
+
+simulate=0
+case "${1:-}" in
+  --simulate) simulate=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--simulate]" >&2; exit 2 ;;
+esac
 
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+removed=0
+for f in "${STALE_APT_FILES[@]}"; do
+  if [ -e "$f" ]; then
+    $SUDO rm -f "$f"
+    echo "deps: removed $f, which an earlier Quillet setup added to take whisper.cpp from Debian unstable"
+    removed=1
+  fi
+done
+if [ $removed = 1 ]; then
+  echo "deps: packages it already upgraded from unstable stay as they are; see README.md"
+  $SUDO apt-get update -q
+fi
+
+if [ $simulate = 1 ]; then
+  # Everything the build needs, resolved as on a machine that has none of it.
+  exec apt-get -s install --no-install-recommends "${PACKAGES[@]}"
+fi
 
 missing=()
-for p in "${PACKAGES[@]}" "$WHISPER_PACKAGE"; do
+for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -40,47 +83,6 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 echo "deps: installing ${missing[*]}"
-
-export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
-
-others=()
-need_whisper=0
-for p in "${missing[@]}"; do
-  if [ "$p" = "$WHISPER_PACKAGE" ]; then need_whisper=1; else others+=("$p"); fi
-done
-if [ ${#others[@]} -gt 0 ]; then
-  $SUDO apt-get install -y -q --no-install-recommends "${others[@]}"
-fi
-
-if [ $need_whisper = 1 ]; then
-  sid_source=/etc/apt/sources.list.d/quillet-sid.sources
-  if [ ! -e "$sid_source" ] && apt-cache show "$WHISPER_PACKAGE" >/dev/null 2>&1 \
-     && [ "$(apt-cache policy "$WHISPER_PACKAGE" | awk '/Candidate:/ {print $2}')" != "(none)" ]; then
-    # The system's own release carries whisper.cpp: nothing extra needed.
-    $SUDO apt-get install -y -q --no-install-recommends "$WHISPER_PACKAGE"
-  else
-    # Debian 12 lacks whisper.cpp. Take it from unstable, pinned low so that
-    # nothing else moves to unstable unless whisper.cpp needs it.
-    echo "deps: $WHISPER_PACKAGE comes from Debian unstable behind a pin"
-    $SUDO tee "$sid_source" >/dev/null <<'SRC'
-Types: deb
-URIs: http://deb.debian.org/debian
-Suites: sid
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-    $SUDO tee /etc/apt/preferences.d/quillet-sid >/dev/null <<'PIN'
-Package: *
-Pin: release n=sid
-Pin-Priority: 100
-PIN
-    # The mirror's sid Release file can be older than the local clock.
-    $SUDO tee /etc/apt/apt.conf.d/99quillet-sid >/dev/null <<'CONF'
-Acquire::Check-Valid-Until "false";
-CONF
-    $SUDO apt-get update -q
-    $SUDO apt-get install -y -q --no-install-recommends -t sid "$WHISPER_PACKAGE"
-  fi
-fi
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 echo "deps: done"

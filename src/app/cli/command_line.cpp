@@ -5,6 +5,7 @@
 #include "app/cli/transcribe_command.h"
 #include "app/provider_initializer.h"
 #include "host/linux/audio_file_host.h"
+#include "host/linux/build_version.h"
 #include "platform/channels/channel_messenger.h"
 #include "shared/utils/app_config.h"
 #include "shared/utils/app_logger.h"
@@ -19,6 +20,13 @@ namespace CommandLine {
 namespace {
 
 const QStringList helpWords{QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")};
+const QString versionWord = QStringLiteral("--version");
+
+void writeOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
 
 QCoro::Task<int> showHelp(QStringList arguments)
 {
@@ -29,8 +37,7 @@ QCoro::Task<int> showHelp(QStringList arguments)
             co_return co_await running;
         }
     }
-    const QByteArray text = helpText().toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    writeOut(helpText());
     co_return arguments.isEmpty() ? 0 : 2;
 }
 
@@ -72,7 +79,19 @@ bool isCommand(int argc, char **argv)
     if (argc < 2)
         return false;
     const QString first = QString::fromLocal8Bit(argv[1]);
-    return helpWords.contains(first) || commandNamed(first);
+    return helpWords.contains(first) || first == versionWord || commandNamed(first);
+}
+
+QString versionText()
+{
+    const QString commit = BuildVersion::commit();
+    return QStringLiteral("quillet %1").arg(BuildVersion::version()) +
+           (commit.isEmpty() ? QString() : QStringLiteral(" (commit %1)").arg(commit));
+}
+
+QString usageError(const QString &argument)
+{
+    return QStringLiteral("quillet: unknown command or option '%1'\n\n").arg(argument) + helpText();
 }
 
 QString helpText()
@@ -84,12 +103,24 @@ QString helpText()
                                   "Commands:\n");
     for (const Command &command : commands())
         text += QStringLiteral("  %1  %2\n").arg(command.name, -12).arg(command.summary);
-    text += QStringLiteral("\nquillet COMMAND --help shows a command's options.\n");
+    text += QStringLiteral("\nOptions:\n"
+                           "  -h, --help    show this help\n"
+                           "  --version     print the version and the commit it was built from\n"
+                           "\nquillet COMMAND --help shows a command's options.\n");
     return text;
 }
 
 int run(int argc, char **argv)
 {
+    // The version alone: no application, no settings or folders touched.
+    if (QString::fromLocal8Bit(argv[1]) == versionWord) {
+        if (argc > 2) {
+            std::fputs(qPrintable(usageError(QString::fromLocal8Bit(argv[2]))), stderr);
+            return 2;
+        }
+        writeOut(versionText() + QLatin1Char('\n'));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
     AppConfig::instance().setEnvironment(Environment::production);

@@ -21,7 +21,7 @@ struct Command {
 // Every command, in the order `quillet --help` lists them.
 const std::vector<Command> &commands();
 
-// True when argv names a command or asks for the commands' help.
+// True when argv names a command or asks for the commands' help or the version.
 bool isCommand(int argc, char **argv);
 
 // Runs it; the process's exit status.
@@ -29,5 +29,13 @@ int run(int argc, char **argv);
 
 // The text of `quillet --help`.
 QString helpText();
+
+// "quillet <version> (commit <commit>)", the commit left out when the build
+// knew none: what `quillet --version` prints.
+QString versionText();
+
+// What standard error gets for an argument nobody understands: the argument,
+// then the help.
+QString usageError(const QString &argument);
 
 } // namespace CommandLine

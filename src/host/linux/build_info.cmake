@@ -1,10 +1,10 @@
 # Writes build_info.h: the project version and, in a git checkout, the commit
 # it was built from ("-dirty" with local changes). Run at every build; the
 # file is rewritten only when its text changes, so nothing rebuilds needlessly.
-# Expects VERSION, SOURCE_DIR and OUTPUT.
-set(commit "")
+# Expects VERSION, SOURCE_DIR and OUTPUT; COMMIT, when given, is taken as it is.
+set(commit "${COMMIT}")
 find_program(GIT_EXECUTABLE git)
-if(GIT_EXECUTABLE AND EXISTS "${SOURCE_DIR}/.git")
+if(NOT commit AND GIT_EXECUTABLE AND EXISTS "${SOURCE_DIR}/.git")
     execute_process(COMMAND ${GIT_EXECUTABLE} -C "${SOURCE_DIR}" rev-parse --short=12 HEAD
         OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
     if(failed)

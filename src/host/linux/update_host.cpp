@@ -1,6 +1,6 @@
 #include "update_host.h"
 
-#include "build_info.h"
+#include "build_version.h"
 #include "platform/channels/contracts/sparkle_channel.h"
 
 UpdateHost::UpdateHost(QObject *parent)
@@ -12,8 +12,8 @@ UpdateHost::~UpdateHost() = default;
 QVariantMap UpdateHost::versionReply()
 {
     SparkleChannel::VersionReply reply;
-    reply.version = QStringLiteral(QUILLET_BUILD_VERSION);
-    const QString commit = QStringLiteral(QUILLET_BUILD_COMMIT);
+    reply.version = BuildVersion::version();
+    const QString commit = BuildVersion::commit();
     if (!commit.isEmpty())
         reply.buildNumber = commit;
     return reply.toVariant().toMap();

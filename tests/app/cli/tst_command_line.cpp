@@ -4,6 +4,7 @@
 #include "app/cli/progress_reporter.h"
 #include "app/cli/transcribe_options.h"
 #include "app/cli/transcript_formats.h"
+#include "app/cli/window_arguments.h"
 #include "app/provider_initializer.h"
 
 #include <QJsonArray>
@@ -27,6 +28,8 @@ private slots:
     void outputPaths();
     void commandsAreRecognised_data();
     void commandsAreRecognised();
+    void windowArguments_data();
+    void windowArguments();
     void timestamps();
     void formats();
     void progressOnATerminal();
@@ -136,6 +139,9 @@ void TestCommandLine::commandsAreRecognised_data()
     QTest::newRow("transcribe") << QStringList{QStringLiteral("quillet"), QStringLiteral("transcribe")}
                                 << true;
     QTest::newRow("help") << QStringList{QStringLiteral("quillet"), QStringLiteral("--help")} << true;
+    QTest::newRow("version") << QStringList{QStringLiteral("quillet"), QStringLiteral("--version")} << true;
+    QTest::newRow("an unknown word") << QStringList{QStringLiteral("quillet"), QStringLiteral("frobnicate")}
+                                     << false;
     QTest::newRow("a Qt option") << QStringList{QStringLiteral("quillet"), QStringLiteral("-platform"),
                                                 QStringLiteral("offscreen")}
                                  << false;
@@ -152,6 +158,38 @@ void TestCommandLine::commandsAreRecognised()
     for (QByteArray &bytes : storage)
         argv.push_back(bytes.data());
     QCOMPARE(CommandLine::isCommand(int(argv.size()), argv.data()), command);
+}
+
+void TestCommandLine::windowArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("unknown"); // empty: all known
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("Qt's option with its value") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")}
+                                                << QString();
+    QTest::newRow("two dashes and =") << QStringList{QStringLiteral("--style=Material"), QStringLiteral("-reverse")}
+                                      << QString();
+    QTest::newRow("a value is not taken for an option")
+        << QStringList{QStringLiteral("-reverse"), QStringLiteral("xcb")} << QStringLiteral("xcb");
+    QTest::newRow("a flag given a value") << QStringList{QStringLiteral("-reverse=yes")}
+                                          << QStringLiteral("-reverse=yes");
+    QTest::newRow("the value missing") << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"),
+                                                      QStringLiteral("-platform")}
+                                       << QStringLiteral("-platform");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << QStringLiteral("--bogus");
+    QTest::newRow("unknown word after Qt's") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
+                                                            QStringLiteral("frobnicate")}
+                                             << QStringLiteral("frobnicate");
+    QTest::newRow("secondary window") << QStringList{QStringLiteral("multi_window"), QStringLiteral("1"),
+                                                     QStringLiteral("settings:general")}
+                                      << QString();
+}
+
+void TestCommandLine::windowArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, unknown);
+    QCOMPARE(WindowArguments::firstUnknown(arguments).value_or(QString()), unknown);
 }
 
 void TestCommandLine::timestamps()

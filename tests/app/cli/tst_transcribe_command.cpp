@@ -133,6 +133,8 @@ private slots:
     void domainCorrections_data();
     void domainCorrections();
     void help();
+    void answersWithoutAWindow_data();
+    void answersWithoutAWindow();
 
 private:
     QString audio(const QString &name) const { return m_dir.filePath(name); }
@@ -435,6 +437,51 @@ void TestTranscribeCommand::help()
     const Run top = quillet({QStringLiteral("--help")});
     QCOMPARE(top.status, 0);
     QVERIFY(top.out.contains(QStringLiteral("transcribe")));
+}
+
+// Run with no display: anything that reached for the window would fail with
+// the graphical-session line (status 1) instead of its own answer.
+void TestTranscribeCommand::answersWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // a pattern for the whole of standard output
+    QTest::addColumn<QString>("err"); // a pattern for the whole of standard error
+    const QString usage = QStringLiteral("(?s)Usage: quillet \\[COMMAND.*--version.*");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                             << QStringLiteral("quillet \\d+\\.\\d+\\.\\d+ \\(commit [0-9a-f]{12}(-dirty)?\\)\n")
+                             << QString();
+    QTest::newRow("version with more") << QStringList{QStringLiteral("--version"), QStringLiteral("now")} << 2
+                                       << QString() << QStringLiteral("quillet: unknown command or option 'now'\n\n") + usage;
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QString()
+                                     << QStringLiteral("quillet: unknown command or option 'frobnicate'\n\n") + usage;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QString()
+                                    << QStringLiteral("quillet: unknown command or option '--bogus'\n\n") + usage;
+    QTest::newRow("Qt's option without its value")
+        << QStringList{QStringLiteral("-platform")} << 2 << QString()
+        << QStringLiteral("quillet: unknown command or option '-platform'\n\n") + usage;
+    QTest::newRow("no display") << QStringList() << 1 << QString()
+                                << QStringLiteral("quillet: the window needs a graphical session \\(X11 or Wayland\\), "
+                                                  "and neither DISPLAY nor WAYLAND_DISPLAY is set; to transcribe "
+                                                  "audio files without one, use: quillet transcribe FILE\n");
+    QTest::newRow("no display, with Qt's option")
+        << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion")} << 1 << QString()
+        << QStringLiteral("quillet: the window needs a graphical session[^\n]*quillet transcribe FILE\n");
+}
+
+void TestTranscribeCommand::answersWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run run = quillet(arguments);
+    QCOMPARE(run.status, status);
+    const auto whole = [](const QString &pattern) {
+        return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
+    };
+    QVERIFY2(whole(out).match(run.out).hasMatch(), qPrintable(run.out));
+    QVERIFY2(whole(err).match(run.err).hasMatch(), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestTranscribeCommand)

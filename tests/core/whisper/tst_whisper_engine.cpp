@@ -92,13 +92,14 @@ void TestWhisperEngine::libraryLoadingListsEveryPathTried()
 
 void TestWhisperEngine::searchListsStayOutOfTheWorkingFolder()
 {
-    const QString besideExecutable = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/");
-    for (const QStringList &paths : {WhisperFFI::whisperLibraryPaths(), WhisperFFI::bridgeLibraryPaths()}) {
-        QVERIFY(paths.first().startsWith(besideExecutable));
-        for (const QString &path : paths) // absolute, or a bare name for the loader's own search
-            QVERIFY2(path.startsWith(QLatin1Char('/')) || !path.contains(QLatin1Char('/')), qPrintable(path));
-        QVERIFY(!paths.last().contains(QLatin1Char('/')));
-    }
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    const QStringList paths = WhisperFFI::bridgeLibraryPaths();
+    QCOMPARE(paths.size(), 3);
+    // The installed program's private folder, then the build tree's lib folder.
+    QVERIFY2(paths.at(0).startsWith(executableFolder + QStringLiteral("/../lib/")), qPrintable(paths.at(0)));
+    QVERIFY2(paths.at(0).endsWith(QStringLiteral("/quillet/libwhisper_bridge.so")), qPrintable(paths.at(0)));
+    QCOMPARE(paths.at(1), executableFolder + QStringLiteral("/../lib/libwhisper_bridge.so"));
+    QCOMPARE(paths.at(2), QStringLiteral("libwhisper_bridge.so")); // the loader's own search, by name
 }
 
 void TestWhisperEngine::bufferLimits_data()

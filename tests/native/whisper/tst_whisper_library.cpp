@@ -3,6 +3,7 @@
 
 #include <ggml-backend.h>
 #include <whisper.h>
+#include <whisper_bridge.h>
 
 #include <QtTest>
 
@@ -46,8 +47,8 @@ private slots:
 void TestWhisperLibrary::initTestCase()
 {
     whisper_log_set(quietLog, nullptr);
-    // The CPU backends are plug-ins: without them opening a model aborts.
-    ggml_backend_load_all();
+    // The CPU back-ends are plug-ins beside ggml: without them opening a model aborts.
+    whisper_bridge_load_backends();
 }
 
 void TestWhisperLibrary::generatedModelsTranscribe_data()

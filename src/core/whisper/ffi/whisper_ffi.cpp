@@ -19,9 +19,11 @@
 
 namespace {
 
-// The functions the binding uses, resolved once for the whole process.
+// The functions the binding uses, resolved once for the whole process. The
+// bridge is the one library opened by path; whisper.cpp and ggml are its
+// dependencies, found through its run path, and their functions are looked up
+// through its handle.
 struct Library {
-    void *whisper = nullptr;
     void *bridge = nullptr;
     whisper_context *(*initFromFile)(const char *, whisper_context_params) = nullptr;
     whisper_context_params (*defaultContextParams)() = nullptr;
@@ -94,29 +96,20 @@ QString executableFolder()
     return QCoreApplication::applicationDirPath();
 }
 
-QStringList searchList(const QStringList &fileNames, const QString &soname)
-{
-    QStringList paths;
-    const QString folder = executableFolder();
-    if (!folder.isEmpty()) {
-        for (const QString &fileName : fileNames)
-            paths.append(folder + QStringLiteral("/../lib/") + fileName);
-    }
-    paths.append(soname);
-    return paths;
-}
-
 } // namespace
-
-QStringList WhisperFFI::whisperLibraryPaths()
-{
-    return searchList({QStringLiteral("libwhisper.so.1"), QStringLiteral("libwhisper.so")},
-                      QStringLiteral("libwhisper.so.1"));
-}
 
 QStringList WhisperFFI::bridgeLibraryPaths()
 {
-    return searchList({QStringLiteral("libwhisper_bridge.so")}, QStringLiteral("libwhisper_bridge.so"));
+    const QString fileName = QStringLiteral("libwhisper_bridge.so");
+    QStringList paths;
+    const QString folder = executableFolder();
+    if (!folder.isEmpty()) {
+        // Installed, the bridge and its whisper.cpp live in a folder of their own.
+        paths.append(folder + QStringLiteral("/" QUILLET_PRIVATE_LIBDIR_FROM_BINDIR "/") + fileName);
+        paths.append(folder + QStringLiteral("/../lib/") + fileName);
+    }
+    paths.append(fileName);
+    return paths;
 }
 
 void *WhisperFFI::loadFirst(const QString &name, const QStringList &paths)
@@ -138,30 +131,27 @@ void WhisperFFI::initialize()
     if (loaded)
         return;
     Library candidate;
-    candidate.whisper = loadFirst(QStringLiteral("libwhisper.so"), whisperLibraryPaths());
     candidate.bridge = loadFirst(QStringLiteral("libwhisper_bridge.so"), bridgeLibraryPaths());
-    resolve(candidate.whisper, "whisper_init_from_file_with_params", candidate.initFromFile);
-    resolve(candidate.whisper, "whisper_context_default_params", candidate.defaultContextParams);
-    resolve(candidate.whisper, "whisper_free", candidate.free);
-    resolve(candidate.whisper, "whisper_full_n_segments", candidate.nSegments);
-    resolve(candidate.whisper, "whisper_full_get_segment_text", candidate.segmentText);
-    resolve(candidate.whisper, "whisper_full_n_tokens", candidate.nTokens);
-    resolve(candidate.whisper, "whisper_full_get_token_p", candidate.tokenP);
-    resolve(candidate.whisper, "whisper_full_lang_id", candidate.langId);
-    resolve(candidate.whisper, "whisper_lang_str", candidate.langStr);
-    resolve(candidate.whisper, "whisper_full_get_segment_t0", candidate.segmentT0);
-    resolve(candidate.whisper, "whisper_full_get_segment_t1", candidate.segmentT1);
-    resolve(candidate.whisper, "whisper_full_get_segment_no_speech_prob", candidate.noSpeechP);
-    resolve(candidate.whisper, "whisper_full_get_token_id", candidate.tokenId);
-    resolve(candidate.whisper, "whisper_token_eot", candidate.tokenEot);
+    resolve(candidate.bridge, "whisper_init_from_file_with_params", candidate.initFromFile);
+    resolve(candidate.bridge, "whisper_context_default_params", candidate.defaultContextParams);
+    resolve(candidate.bridge, "whisper_free", candidate.free);
+    resolve(candidate.bridge, "whisper_full_n_segments", candidate.nSegments);
+    resolve(candidate.bridge, "whisper_full_get_segment_text", candidate.segmentText);
+    resolve(candidate.bridge, "whisper_full_n_tokens", candidate.nTokens);
+    resolve(candidate.bridge, "whisper_full_get_token_p", candidate.tokenP);
+    resolve(candidate.bridge, "whisper_full_lang_id", candidate.langId);
+    resolve(candidate.bridge, "whisper_lang_str", candidate.langStr);
+    resolve(candidate.bridge, "whisper_full_get_segment_t0", candidate.segmentT0);
+    resolve(candidate.bridge, "whisper_full_get_segment_t1", candidate.segmentT1);
+    resolve(candidate.bridge, "whisper_full_get_segment_no_speech_prob", candidate.noSpeechP);
+    resolve(candidate.bridge, "whisper_full_get_token_id", candidate.tokenId);
+    resolve(candidate.bridge, "whisper_token_eot", candidate.tokenEot);
     resolve(candidate.bridge, "whisper_bridge_transcribe_with_options", candidate.transcribe);
     resolve(candidate.bridge, "whisper_bridge_detect_language", candidate.detectLanguage);
-    // whisper.cpp's compute back-ends are plug-ins; without them opening a
-    // model aborts the process. The symbol comes from its ggml dependency.
     void (*loadBackends)() = nullptr;
-    resolve(candidate.whisper, "ggml_backend_load_all", loadBackends);
+    resolve(candidate.bridge, "whisper_bridge_load_backends", loadBackends);
     void (*setLog)(ggml_log_callback, void *) = nullptr;
-    resolve(candidate.whisper, "whisper_log_set", setLog);
+    resolve(candidate.bridge, "whisper_log_set", setLog);
     setLog(forwardLibraryLog, nullptr);
     loadBackends();
     library = candidate;
@@ -361,11 +351,11 @@ std::optional<WhisperFFI::ComputeDevice> WhisperFFI::recognitionDevice()
     const char *(*description)(ggml_backend_dev_t) = nullptr;
     // The enum shares its name with the function that reports it.
     enum ggml_backend_dev_type (*type)(ggml_backend_dev_t) = nullptr;
-    resolve(l.whisper, "ggml_backend_dev_count", count);
-    resolve(l.whisper, "ggml_backend_dev_get", device);
-    resolve(l.whisper, "ggml_backend_dev_name", name);
-    resolve(l.whisper, "ggml_backend_dev_description", description);
-    resolve(l.whisper, "ggml_backend_dev_type", type);
+    resolve(l.bridge, "ggml_backend_dev_count", count);
+    resolve(l.bridge, "ggml_backend_dev_get", device);
+    resolve(l.bridge, "ggml_backend_dev_name", name);
+    resolve(l.bridge, "ggml_backend_dev_description", description);
+    resolve(l.bridge, "ggml_backend_dev_type", type);
     std::optional<ComputeDevice> cpu;
     for (size_t i = 0; i < count(); ++i) {
         ggml_backend_dev_t candidate = device(i);

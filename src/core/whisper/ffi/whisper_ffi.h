@@ -12,15 +12,15 @@
 
 struct whisper_context;
 
-// The binding to whisper.cpp and to our bridge library, both loaded at run
-// time by path. Library loading is process-wide and thread-safe; every other
+// The binding to whisper.cpp through our bridge library, loaded at run time
+// by path. Library loading is process-wide and thread-safe; every other
 // operation is called on the worker that runs the recognition.
 class WhisperFFI {
 public:
     using FreeFunction = void (*)(whisper_context *);
 
-    // Loads both libraries (and whisper.cpp's compute back-ends). Throws
-    // UnsupportedError listing every path tried when one cannot be loaded.
+    // Loads the bridge, whisper.cpp with it, and ggml's compute back-ends.
+    // Throws UnsupportedError listing every path tried when it cannot be loaded.
     static void initialize();
 
     // Null when the library could not open the model.
@@ -79,11 +79,11 @@ public:
     };
     static std::optional<ComputeDevice> recognitionDevice();
 
-    // Where the libraries are looked for, in order: next to the executable
-    // (<exe>/../lib, as in the build tree and an installed prefix), then the
-    // loader's own search by soname. Never relative to the working folder,
-    // which would let the current directory choose native code.
-    static QStringList whisperLibraryPaths();
+    // Where the bridge is looked for, in order: the installed program's
+    // private library folder, <exe>/../lib (the build tree), then the
+    // loader's own search by name. Never relative to the working folder,
+    // which would let the current directory choose native code. whisper.cpp
+    // comes with the bridge, through the bridge's run path.
     static QStringList bridgeLibraryPaths();
 
     // Opens the first path that loads; throws UnsupportedError "Failed to load

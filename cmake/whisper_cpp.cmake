@@ -1,0 +1,157 @@
+# whisper.cpp, with its bundled ggml, for the bridge and the tests.
+#
+# Debian 12 and 13 do not carry it, and binaries from another release would
+# pull that release's C library into the user's system. So it is built here,
+# from the source of one pinned release, while configuring: once per set of
+# inputs, into a folder that every build folder naming the same
+# QUILLET_DEPS_DIR shares. A rebuild of Quillet, or a new build folder, reuses
+# it.
+#
+# Defines the imported target `whisper` (whisper.cpp and ggml, headers and
+# libraries) and QUILLET_WHISPER_LIBRARY_FILES, the libraries that a package
+# or an installation carries beside the bridge.
+
+set(QUILLET_WHISPER_VERSION 1.9.3)
+# The git tree of tag v1.9.3: what the archive's files must add up to,
+# whichever way the archive was packed.
+set(QUILLET_WHISPER_TREE 3d7ce4f956997cfa325c7556533aba5604278463)
+set(QUILLET_WHISPER_URL
+    https://github.com/ggml-org/whisper.cpp/archive/refs/tags/v${QUILLET_WHISPER_VERSION}.tar.gz)
+
+set(QUILLET_WHISPER_SOURCE "$ENV{QUILLET_WHISPER_SOURCE}" CACHE FILEPATH
+    "A local copy of whisper.cpp's v${QUILLET_WHISPER_VERSION} source archive; downloaded from ${QUILLET_WHISPER_URL} when empty")
+set(QUILLET_DEPS_DIR "${CMAKE_BINARY_DIR}/deps" CACHE PATH
+    "Where whisper.cpp is built; build folders naming the same folder share one build")
+option(QUILLET_SYSTEM_WHISPER
+    "Use the system's whisper.cpp (find_package(whisper)) instead of building the pinned release" OFF)
+
+if(QUILLET_SYSTEM_WHISPER)
+    find_package(whisper 1.8 CONFIG REQUIRED)
+    set(QUILLET_WHISPER_LIBRARY_FILES "")
+    message(STATUS "whisper.cpp: the system's, ${whisper_VERSION}")
+    return()
+endif()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(ProcessorCount)
+
+# Built for machines other than this one: no -march=native; ggml picks the
+# best of its CPU variants when it starts.
+set(_whisper_options
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_SHARED_LIBS=ON
+    -DWHISPER_BUILD_IS_DEV=OFF
+    -DWHISPER_BUILD_EXAMPLES=OFF
+    -DWHISPER_BUILD_TESTS=OFF
+    -DWHISPER_BUILD_SERVER=OFF
+    -DWHISPER_CURL=OFF
+    -DWHISPER_SDL2=OFF
+    -DGGML_NATIVE=OFF
+    -DGGML_BACKEND_DL=ON
+    -DGGML_CPU_ALL_VARIANTS=ON
+    -DGGML_CCACHE=OFF
+    # One folder: the libraries and the CPU back-ends find each other there.
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DCMAKE_INSTALL_BINDIR=lib
+    "-DCMAKE_INSTALL_RPATH=\$ORIGIN"
+    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+
+# The folder's name changes with anything that changes the build.
+string(SHA256 _whisper_key
+    "2;${QUILLET_WHISPER_TREE};${_whisper_options};${CMAKE_CXX_COMPILER_ID};${CMAKE_CXX_COMPILER_VERSION};${CMAKE_SYSTEM_PROCESSOR}")
+string(SUBSTRING "${_whisper_key}" 0 12 _whisper_key)
+set(_whisper_prefix "${QUILLET_DEPS_DIR}/whisper.cpp-${QUILLET_WHISPER_VERSION}-${_whisper_key}")
+set(_whisper_done "${_whisper_prefix}/.built")
+
+# One step of the build, its output in <work>/<step>.log.
+function(_quillet_whisper_step step)
+    execute_process(COMMAND ${ARGN} OUTPUT_FILE "${work}/${step}.log" ERROR_FILE "${work}/${step}.log"
+                    RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "whisper.cpp ${QUILLET_WHISPER_VERSION}: the ${step} step failed; see ${work}/${step}.log")
+    endif()
+endfunction()
+
+# Fetches the archive, checks its files, builds and installs into the prefix.
+function(_quillet_build_whisper)
+    set(work "${_whisper_prefix}.work")
+    file(REMOVE_RECURSE "${work}" "${_whisper_prefix}")
+    file(MAKE_DIRECTORY "${work}/extracted")
+
+    if(QUILLET_WHISPER_SOURCE)
+        if(NOT EXISTS "${QUILLET_WHISPER_SOURCE}")
+            message(FATAL_ERROR "QUILLET_WHISPER_SOURCE names ${QUILLET_WHISPER_SOURCE}, which does not exist")
+        endif()
+        set(archive "${QUILLET_WHISPER_SOURCE}")
+        message(STATUS "whisper.cpp: source from ${archive}")
+    else()
+        set(archive "${work}/whisper.cpp-${QUILLET_WHISPER_VERSION}.tar.gz")
+        message(STATUS "whisper.cpp: downloading ${QUILLET_WHISPER_URL}")
+        file(DOWNLOAD "${QUILLET_WHISPER_URL}" "${archive}" TLS_VERIFY ON STATUS status)
+        list(GET status 0 code)
+        if(NOT code EQUAL 0)
+            list(GET status 1 reason)
+            message(FATAL_ERROR "Cannot download whisper.cpp ${QUILLET_WHISPER_VERSION} from ${QUILLET_WHISPER_URL}: "
+                                "${reason}. Without internet, point QUILLET_WHISPER_SOURCE at a copy of that archive.")
+        endif()
+    endif()
+
+    file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${work}/extracted")
+    file(GLOB top LIST_DIRECTORIES true "${work}/extracted/*")
+    list(LENGTH top count)
+    if(NOT count EQUAL 1 OR NOT IS_DIRECTORY "${top}")
+        message(FATAL_ERROR "${archive} is not a whisper.cpp source archive: it should hold one folder")
+    endif()
+    execute_process(COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/cmake/git_tree_id.py" "${top}"
+                    OUTPUT_VARIABLE tree OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT tree STREQUAL QUILLET_WHISPER_TREE)
+        message(FATAL_ERROR "${archive} is not whisper.cpp ${QUILLET_WHISPER_VERSION}: its files add up to git tree "
+                            "'${tree}', where release v${QUILLET_WHISPER_VERSION} is ${QUILLET_WHISPER_TREE}")
+    endif()
+    message(STATUS "whisper.cpp: source checked (git tree ${tree})")
+
+    ProcessorCount(jobs)
+    if(jobs EQUAL 0)
+        set(jobs 2)
+    endif()
+    message(STATUS "whisper.cpp: building ${QUILLET_WHISPER_VERSION} once into ${_whisper_prefix} "
+                   "(a few minutes, with ${jobs} jobs)")
+    _quillet_whisper_step(configure ${CMAKE_COMMAND} -S "${top}" -B "${work}/build" -G "${CMAKE_GENERATOR}"
+                          ${_whisper_options} "-DCMAKE_INSTALL_PREFIX=${_whisper_prefix}")
+    _quillet_whisper_step(build ${CMAKE_COMMAND} --build "${work}/build" --parallel ${jobs})
+    _quillet_whisper_step(install ${CMAKE_COMMAND} --install "${work}/build")
+    file(TOUCH "${_whisper_done}")
+    file(REMOVE_RECURSE "${work}")
+endfunction()
+
+if(NOT EXISTS "${_whisper_done}")
+    # Two build folders configuring at once build it once.
+    file(MAKE_DIRECTORY "${QUILLET_DEPS_DIR}")
+    file(LOCK "${QUILLET_DEPS_DIR}/whisper.lock" GUARD PROCESS TIMEOUT 3600)
+    if(NOT EXISTS "${_whisper_done}")
+        _quillet_build_whisper()
+    endif()
+    file(LOCK "${QUILLET_DEPS_DIR}/whisper.lock" RELEASE)
+endif()
+message(STATUS "whisper.cpp: ${QUILLET_WHISPER_VERSION} built from source, in ${_whisper_prefix}")
+
+set(_whisper_lib "${_whisper_prefix}/lib")
+add_library(whisper_ggml_base SHARED IMPORTED GLOBAL)
+set_target_properties(whisper_ggml_base PROPERTIES
+    IMPORTED_LOCATION "${_whisper_lib}/libggml-base.so.0"
+    IMPORTED_SONAME libggml-base.so.0)
+add_library(whisper_ggml SHARED IMPORTED GLOBAL)
+set_target_properties(whisper_ggml PROPERTIES
+    IMPORTED_LOCATION "${_whisper_lib}/libggml.so.0"
+    IMPORTED_SONAME libggml.so.0
+    INTERFACE_LINK_LIBRARIES whisper_ggml_base)
+add_library(whisper SHARED IMPORTED GLOBAL)
+set_target_properties(whisper PROPERTIES
+    IMPORTED_LOCATION "${_whisper_lib}/libwhisper.so.1"
+    IMPORTED_SONAME libwhisper.so.1
+    INTERFACE_INCLUDE_DIRECTORIES "${_whisper_prefix}/include"
+    INTERFACE_LINK_LIBRARIES whisper_ggml)
+
+file(GLOB QUILLET_WHISPER_LIBRARY_FILES LIST_DIRECTORIES false
+    "${_whisper_lib}/libwhisper.so.*" "${_whisper_lib}/libggml.so.*" "${_whisper_lib}/libggml-base.so.*"
+    "${_whisper_lib}/libggml-cpu-*.so")
