@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # build-asan), so that a clean rebuild of Quillet does not rebuild it.
 DEPS_DIR ?= $(CURDIR)/.cache/deps
 
-.PHONY: all deps configure build run demo test bench format clean install
+.PHONY: all deps configure build run demo test bench format clean install package
 
 all: build
 
@@ -15,7 +15,8 @@ deps:
 	@./tools/setup/deps.sh
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILLET_DEPS_DIR=$(DEPS_DIR) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILLET_DEPS_DIR=$(DEPS_DIR) \
+		-DQUILLET_PACKAGE_DIR=$(CURDIR)/$(PACKAGE_DIR) $(CMAKE_FLAGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -31,8 +32,14 @@ run: configure
 # under PREFIX (/usr/local unless given; sudo for a system folder).
 PREFIX ?= /usr/local
 install: configure
-	cmake --build $(BUILD_DIR) --target quillet whisper_bridge
+	cmake --build $(BUILD_DIR) --target quillet whisper_bridge quillet_man_page
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Builds quillet_<version>_<arch>.deb in a clean Debian 12 build root kept in
+# PACKAGE_DIR (debootstrap and chroot: root, or sudo).
+PACKAGE_DIR ?= build-package
+package: deps
+	./tools/package/build_deb.sh $(PACKAGE_DIR)
 
 # Starts the application against a local model repository that serves the
 # generated test model, so it runs with no internet at all.
@@ -71,7 +78,7 @@ $(ASAN_BUILD_DIR)/build.ninja:
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR)
 	$(SANITIZER_ENV) ./tests/harness/run_with_servers.sh $(ASAN_BUILD_DIR) \
-		ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure --timeout 300 -E '^check_format$$' $(CTEST_ARGS)
+		ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure --timeout 300 -E '^check_format$$' -LE package $(CTEST_ARGS)
 
 # clang-tidy over src with the checks in .clang-tidy; not part of `make test`.
 tidy: build

@@ -6,23 +6,33 @@
 #
 #   tools/setup/deps.sh              install what is missing (sudo when not root)
 #   tools/setup/deps.sh --simulate   show what apt would do, install nothing
+#                                    (it still removes the stale files below)
+#   tools/setup/deps.sh --print build|runtime
+#                                    list one group of packages
 #
 # Idempotent: when everything is present it returns without touching apt.
 set -euo pipefail
 
-PACKAGES=(
-  # build
-  cmake ninja-build g++ pkg-config python3 clang-format clang-tidy git
+# What building the program needs: also what the package's build root installs.
+BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config python3 git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-multimedia-dev
   qt6-tools-dev-tools libgl-dev qcoro-qt6-dev
-  libsqlite3-dev libqt6sql6-sqlite libsndfile1-dev libsoxr-dev libpulse-dev
+  libsqlite3-dev libsndfile1-dev libsoxr-dev libpulse-dev
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xkb-dev libxtst-dev libx11-xcb-dev libxkbcommon-dev
-  # runtime QML modules
+)
+# What running it needs beyond the libraries it links: plug-ins and QML modules.
+RUNTIME_PACKAGES=(
+  libqt6sql6-sqlite
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
-  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qttest
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick-shapes qml6-module-qtqml-models
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core ca-certificates xdg-utils
+)
+# What the tests and the development tools need.
+TEST_PACKAGES=(
+  clang-format clang-tidy qml6-module-qttest
   # headless test servers and tools
   xvfb openbox trayer pulseaudio pulseaudio-utils espeak-ng sox lame flac sqlite3
   xauth xdotool imagemagick x11-utils procps openssl dbus-daemon
@@ -30,9 +40,10 @@ PACKAGES=(
   strace xclip
   # insertion tests: a terminal, a headless Wayland compositor, its virtual keyboard and clipboard
   xterm sway wtype wl-clipboard
-  # the package: a clean Debian build root, its checks (AppStream, man page)
-  debootstrap dpkg-dev appstream man-db
+  # the package: a clean Debian build root, and the checks of its metadata and man page
+  debootstrap appstream desktop-file-utils man-db
 )
+PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 # Files that earlier versions of this script added to take whisper.cpp from
 # Debian unstable. They are ours, known by name; with them apt may keep
@@ -43,11 +54,19 @@ STALE_APT_FILES=(
   /etc/apt/apt.conf.d/99quillet-sid
 )
 
+usage() { echo "usage: $0 [--simulate | --print build|runtime]" >&2; exit 2; }
 simulate=0
 case "${1:-}" in
   --simulate) simulate=1 ;;
+  --print)
+    case "${2:-}" in
+      build) echo "${BUILD_PACKAGES[*]}" ;;
+      runtime) echo "${RUNTIME_PACKAGES[*]}" ;;
+      *) usage ;;
+    esac
+    exit 0 ;;
   "") ;;
-  *) echo "usage: $0 [--simulate]" >&2; exit 2 ;;
+  *) usage ;;
 esac
 
 SUDO=""
@@ -67,11 +86,6 @@ if [ $removed = 1 ]; then
   $SUDO apt-get update -q
 fi
 
-if [ $simulate = 1 ]; then
-  # Everything the build needs, resolved as on a machine that has none of it.
-  exec apt-get -s install --no-install-recommends "${PACKAGES[@]}"
-fi
-
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -81,6 +95,11 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "deps: all packages present"
   exit 0
+fi
+if [ $simulate = 1 ]; then
+  # What the install below would do, done by apt as a simulation.
+  echo "deps: would install ${missing[*]}"
+  exec apt-get -s install --no-install-recommends "${missing[@]}"
 fi
 echo "deps: installing ${missing[*]}"
 $SUDO apt-get update -q
