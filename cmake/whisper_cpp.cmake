@@ -116,8 +116,14 @@ function(_quillet_build_whisper)
     endif()
     message(STATUS "whisper.cpp: building ${QUILLET_WHISPER_VERSION} once into ${_whisper_prefix} "
                    "(a few minutes, with ${jobs} jobs)")
-    _quillet_whisper_step(configure ${CMAKE_COMMAND} -S "${top}" -B "${work}/build" -G "${CMAKE_GENERATOR}"
-                          ${_whisper_options} "-DCMAKE_INSTALL_PREFIX=${_whisper_prefix}")
+    # Compiled through the project's ccache when there is one. The launcher
+    # changes no result, so it is no part of the folder's name; it is a list,
+    # so it goes in through an initial cache file.
+    file(WRITE "${work}/launcher.cmake"
+         "set(CMAKE_C_COMPILER_LAUNCHER [==[${QUILLET_COMPILER_LAUNCHER}]==] CACHE STRING \"\")\n"
+         "set(CMAKE_CXX_COMPILER_LAUNCHER [==[${QUILLET_COMPILER_LAUNCHER}]==] CACHE STRING \"\")\n")
+    _quillet_whisper_step(configure ${CMAKE_COMMAND} -C "${work}/launcher.cmake" -S "${top}" -B "${work}/build"
+                          -G "${CMAKE_GENERATOR}" ${_whisper_options} "-DCMAKE_INSTALL_PREFIX=${_whisper_prefix}")
     _quillet_whisper_step(build ${CMAKE_COMMAND} --build "${work}/build" --parallel ${jobs})
     _quillet_whisper_step(install ${CMAKE_COMMAND} --install "${work}/build")
     file(TOUCH "${_whisper_done}")

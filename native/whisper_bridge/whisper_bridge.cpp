@@ -145,7 +145,8 @@ void whisper_bridge_load_backends(void)
     static std::once_flag once;
     std::call_once(once, [] {
         Dl_info info{};
-        if (dladdr(reinterpret_cast<void *>(&ggml_backend_load_all_from_path), &info) != 0 && info.dli_fname) {
+        if (dladdr(reinterpret_cast<void *>(&ggml_backend_load_all_from_path), &info) != 0 &&
+            info.dli_fname) {
             const std::string library = info.dli_fname;
             const size_t slash = library.find_last_of('/');
             if (slash != std::string::npos)

@@ -55,10 +55,12 @@ QString GraphicalSessionGuard::failureLine()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
-    const QString instead = QStringLiteral("; to transcribe audio files without one, use: quillet transcribe FILE");
+    const QString instead =
+        QStringLiteral("; to transcribe audio files without one, use: quillet transcribe FILE");
     if (display.isEmpty() && wayland.isEmpty()) {
-        return QStringLiteral("quillet: the window needs a graphical session (X11 or Wayland), and neither DISPLAY "
-                              "nor WAYLAND_DISPLAY is set") +
+        return QStringLiteral(
+                   "quillet: the window needs a graphical session (X11 or Wayland), and neither DISPLAY "
+                   "nor WAYLAND_DISPLAY is set") +
                instead;
     }
     QStringList named;

@@ -25,8 +25,14 @@ log=$out/build.log
 fail() { say "$1; the last lines of $log:"; tail -n 30 "$log" >&2; exit 1; }
 
 # --- the build root ------------------------------------------------------------
+# Laid out as a checkout built with make: the source at /quillet, the build in
+# /quillet/build, whisper.cpp in /quillet/.cache/deps, and this checkout's
+# compiler cache, read-only, at /quillet/.cache/ccache. Paths relative to the
+# source are then the same as here, and what this machine compiled already
+# with the same compiler, flags and headers is reused instead of compiled
+# again; anything else is compiled in the root.
 packages="$("$top/tools/setup/deps.sh" --print build) dpkg-dev file"
-stamp=$(echo "$DEBIAN_SUITE $packages" | sha256sum | cut -c1-16)
+stamp=$(echo "layout 2 $DEBIAN_SUITE $packages" | sha256sum | cut -c1-16)
 if [ "$(cat "$root/.quillet-build-root" 2>/dev/null)" != "$stamp" ]; then
     say "making a clean Debian $DEBIAN_SUITE build root in $root"
     new_root "$out" "$root" >>"$log" 2>&1 || fail "the build root could not be made"
@@ -40,9 +46,9 @@ fi
 # What git sees (committed or not; ignored files left out), with its times, so
 # that only what changed is compiled again. Without git, the whole folder but
 # its build folders.
-src=$root/quillet/src
-$ROOT_SUDO rm -rf --one-file-system "$src"
+src=$root/quillet
 $ROOT_SUDO mkdir -p "$src"
+$ROOT_SUDO find "$src" -mindepth 1 -maxdepth 1 ! -name build ! -name .cache -exec rm -rf --one-file-system {} +
 if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     (cd "$top" && git ls-files -z --cached --others --exclude-standard --deduplicate |
         tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | $ROOT_SUDO tar -C "$src" -xf -
@@ -57,16 +63,20 @@ rm -f "$info"
 
 whisper_source=""
 if [ -n "${QUILLET_WHISPER_SOURCE:-}" ]; then
-    $ROOT_SUDO cp "$QUILLET_WHISPER_SOURCE" "$root/quillet/whisper.cpp-source.tar.gz"
-    whisper_source=/quillet/whisper.cpp-source.tar.gz
+    $ROOT_SUDO mkdir -p "$src/.cache"
+    $ROOT_SUDO cp "$QUILLET_WHISPER_SOURCE" "$src/.cache/whisper.cpp-source.tar.gz"
+    whisper_source=/quillet/.cache/whisper.cpp-source.tar.gz
 fi
+mkdir -p "$top/.cache/ccache"
 
 # --- build and pack --------------------------------------------------------------
 say "building in the root (log: $log)"
-in_root "$root" sh -c '
+in_root --bind "$top/.cache/ccache" /quillet/.cache/ccache "$root" sh -c '
     set -e
-    cmake -S /quillet/src -B /quillet/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_INSTALL_PREFIX=/usr -DQUILLET_BUILD_TESTS=OFF -DQUILLET_DEPS_DIR=/quillet/deps \
+    # The compiler cache is read, never written: it is this machine'"'"'s.
+    export CCACHE_READONLY=true CCACHE_NOSTATS=true CCACHE_TEMPDIR=/tmp/ccache
+    cmake -S /quillet -B /quillet/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_INSTALL_PREFIX=/usr -DQUILLET_BUILD_TESTS=OFF -DQUILLET_DEPS_DIR=/quillet/.cache/deps \
         -DQUILLET_COMMIT="$1" -DQUILLET_WHISPER_SOURCE="$2"
     cmake --build /quillet/build
     rm -f /quillet/build/*.deb

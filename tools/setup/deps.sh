@@ -15,7 +15,7 @@ set -euo pipefail
 
 # What building the program needs: also what the package's build root installs.
 BUILD_PACKAGES=(
-  cmake ninja-build g++ pkg-config python3 git
+  cmake ninja-build g++ pkg-config python3 git ccache
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-multimedia-dev
   qt6-tools-dev-tools libgl-dev qcoro-qt6-dev
   libsqlite3-dev libsndfile1-dev libsoxr-dev libpulse-dev

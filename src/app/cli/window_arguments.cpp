@@ -10,10 +10,11 @@ namespace {
 
 struct QtOption {
     QLatin1String name; // without its dash
-    bool takesValue;        // as the next argument, or after "="
+    bool takesValue;    // as the next argument, or after "="
 };
 
 // The options QGuiApplication and QApplication take for themselves.
+// clang-format off
 constexpr std::array qtOptions{
     QtOption{QLatin1String("platform"), true},
     QtOption{QLatin1String("platformpluginpath"), true},
@@ -34,6 +35,7 @@ constexpr std::array qtOptions{
     QtOption{QLatin1String("dograb"), false},
     QtOption{QLatin1String("sync"), false},
 };
+// clang-format on
 
 // Qt reads "-name" and "--name" alike.
 const QtOption *qtOption(QString argument, bool *valueAttached)

@@ -165,21 +165,21 @@ void TestCommandLine::windowArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("unknown"); // empty: all known
     QTest::newRow("none") << QStringList() << QString();
-    QTest::newRow("Qt's option with its value") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")}
-                                                << QString();
-    QTest::newRow("two dashes and =") << QStringList{QStringLiteral("--style=Material"), QStringLiteral("-reverse")}
-                                      << QString();
+    QTest::newRow("Qt's option with its value")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")} << QString();
+    QTest::newRow("two dashes and =")
+        << QStringList{QStringLiteral("--style=Material"), QStringLiteral("-reverse")} << QString();
     QTest::newRow("a value is not taken for an option")
         << QStringList{QStringLiteral("-reverse"), QStringLiteral("xcb")} << QStringLiteral("xcb");
-    QTest::newRow("a flag given a value") << QStringList{QStringLiteral("-reverse=yes")}
-                                          << QStringLiteral("-reverse=yes");
-    QTest::newRow("the value missing") << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"),
-                                                      QStringLiteral("-platform")}
-                                       << QStringLiteral("-platform");
+    QTest::newRow("a flag given a value")
+        << QStringList{QStringLiteral("-reverse=yes")} << QStringLiteral("-reverse=yes");
+    QTest::newRow("the value missing")
+        << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-platform")}
+        << QStringLiteral("-platform");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << QStringLiteral("--bogus");
-    QTest::newRow("unknown word after Qt's") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
-                                                            QStringLiteral("frobnicate")}
-                                             << QStringLiteral("frobnicate");
+    QTest::newRow("unknown word after Qt's")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("frobnicate")}
+        << QStringLiteral("frobnicate");
     QTest::newRow("secondary window") << QStringList{QStringLiteral("multi_window"), QStringLiteral("1"),
                                                      QStringLiteral("settings:general")}
                                       << QString();

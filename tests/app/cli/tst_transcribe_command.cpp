@@ -449,21 +449,27 @@ void TestTranscribeCommand::answersWithoutAWindow_data()
     QTest::addColumn<QString>("err"); // a pattern for the whole of standard error
     const QString usage = QStringLiteral("(?s)Usage: quillet \\[COMMAND.*--version.*");
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
-                             << QStringLiteral("quillet \\d+\\.\\d+\\.\\d+ \\(commit [0-9a-f]{12}(-dirty)?\\)\n")
+                             << QStringLiteral(
+                                    "quillet \\d+\\.\\d+\\.\\d+ \\(commit [0-9a-f]{12}(-dirty)?\\)\n")
                              << QString();
-    QTest::newRow("version with more") << QStringList{QStringLiteral("--version"), QStringLiteral("now")} << 2
-                                       << QString() << QStringLiteral("quillet: unknown command or option 'now'\n\n") + usage;
+    QTest::newRow("version with more")
+        << QStringList{QStringLiteral("--version"), QStringLiteral("now")} << 2 << QString()
+        << QStringLiteral("quillet: unknown command or option 'now'\n\n") + usage;
     QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QString()
-                                     << QStringLiteral("quillet: unknown command or option 'frobnicate'\n\n") + usage;
+                                     << QStringLiteral(
+                                            "quillet: unknown command or option 'frobnicate'\n\n") +
+                                            usage;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QString()
-                                    << QStringLiteral("quillet: unknown command or option '--bogus'\n\n") + usage;
+                                    << QStringLiteral("quillet: unknown command or option '--bogus'\n\n") +
+                                           usage;
     QTest::newRow("Qt's option without its value")
         << QStringList{QStringLiteral("-platform")} << 2 << QString()
         << QStringLiteral("quillet: unknown command or option '-platform'\n\n") + usage;
     QTest::newRow("no display") << QStringList() << 1 << QString()
-                                << QStringLiteral("quillet: the window needs a graphical session \\(X11 or Wayland\\), "
-                                                  "and neither DISPLAY nor WAYLAND_DISPLAY is set; to transcribe "
-                                                  "audio files without one, use: quillet transcribe FILE\n");
+                                << QStringLiteral(
+                                       "quillet: the window needs a graphical session \\(X11 or Wayland\\), "
+                                       "and neither DISPLAY nor WAYLAND_DISPLAY is set; to transcribe "
+                                       "audio files without one, use: quillet transcribe FILE\n");
     QTest::newRow("no display, with Qt's option")
         << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion")} << 1 << QString()
         << QStringLiteral("quillet: the window needs a graphical session[^\n]*quillet transcribe FILE\n");
