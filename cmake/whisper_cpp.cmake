@@ -8,20 +8,22 @@
 # it.
 #
 # Defines the imported target `whisper` (whisper.cpp and ggml, headers and
-# libraries) and QUILLET_WHISPER_LIBRARY_FILES, the libraries that a package
-# or an installation carries beside the bridge.
+# libraries), QUILLET_WHISPER_LIBRARY_FILES, the libraries that a package or an
+# installation carries beside the bridge, and QUILLET_WHISPER_ARCHIVE, the
+# source archive (a download is kept beside the builds).
 
-set(QUILLET_WHISPER_VERSION 1.9.3)
-# The git tree of tag v1.9.3: what the archive's files must add up to,
-# whichever way the archive was packed.
-set(QUILLET_WHISPER_TREE 3d7ce4f956997cfa325c7556533aba5604278463)
-set(QUILLET_WHISPER_URL
-    https://github.com/ggml-org/whisper.cpp/archive/refs/tags/v${QUILLET_WHISPER_VERSION}.tar.gz)
+include(${CMAKE_CURRENT_LIST_DIR}/whisper_version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/whisper_source.cmake)
 
 set(QUILLET_WHISPER_SOURCE "$ENV{QUILLET_WHISPER_SOURCE}" CACHE FILEPATH
     "A local copy of whisper.cpp's v${QUILLET_WHISPER_VERSION} source archive; downloaded from ${QUILLET_WHISPER_URL} when empty")
 set(QUILLET_DEPS_DIR "${CMAKE_BINARY_DIR}/deps" CACHE PATH
     "Where whisper.cpp is built; build folders naming the same folder share one build")
+if(QUILLET_WHISPER_SOURCE)
+    set(QUILLET_WHISPER_ARCHIVE "${QUILLET_WHISPER_SOURCE}")
+else()
+    set(QUILLET_WHISPER_ARCHIVE "${QUILLET_DEPS_DIR}/whisper.cpp-${QUILLET_WHISPER_VERSION}.tar.gz")
+endif()
 option(QUILLET_SYSTEM_WHISPER
     "Use the system's whisper.cpp (find_package(whisper)) instead of building the pinned release" OFF)
 
@@ -76,39 +78,36 @@ endfunction()
 function(_quillet_build_whisper)
     set(work "${_whisper_prefix}.work")
     file(REMOVE_RECURSE "${work}" "${_whisper_prefix}")
-    file(MAKE_DIRECTORY "${work}/extracted")
+    file(MAKE_DIRECTORY "${work}")
+    set(downloaded "")
 
     if(QUILLET_WHISPER_SOURCE)
         if(NOT EXISTS "${QUILLET_WHISPER_SOURCE}")
             message(FATAL_ERROR "QUILLET_WHISPER_SOURCE names ${QUILLET_WHISPER_SOURCE}, which does not exist")
         endif()
-        set(archive "${QUILLET_WHISPER_SOURCE}")
-        message(STATUS "whisper.cpp: source from ${archive}")
-    else()
-        set(archive "${work}/whisper.cpp-${QUILLET_WHISPER_VERSION}.tar.gz")
+        message(STATUS "whisper.cpp: source from ${QUILLET_WHISPER_ARCHIVE}")
+    elseif(NOT EXISTS "${QUILLET_WHISPER_ARCHIVE}")
         message(STATUS "whisper.cpp: downloading ${QUILLET_WHISPER_URL}")
-        file(DOWNLOAD "${QUILLET_WHISPER_URL}" "${archive}" TLS_VERIFY ON STATUS status)
+        file(DOWNLOAD "${QUILLET_WHISPER_URL}" "${work}/download.tar.gz" TLS_VERIFY ON STATUS status)
         list(GET status 0 code)
         if(NOT code EQUAL 0)
             list(GET status 1 reason)
             message(FATAL_ERROR "Cannot download whisper.cpp ${QUILLET_WHISPER_VERSION} from ${QUILLET_WHISPER_URL}: "
                                 "${reason}. Without internet, point QUILLET_WHISPER_SOURCE at a copy of that archive.")
         endif()
+        # Kept only once its contents are checked below.
+        set(downloaded "${work}/download.tar.gz")
     endif()
-
-    file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${work}/extracted")
-    file(GLOB top LIST_DIRECTORIES true "${work}/extracted/*")
-    list(LENGTH top count)
-    if(NOT count EQUAL 1 OR NOT IS_DIRECTORY "${top}")
-        message(FATAL_ERROR "${archive} is not a whisper.cpp source archive: it should hold one folder")
+    if(downloaded)
+        set(archive "${downloaded}")
+    else()
+        set(archive "${QUILLET_WHISPER_ARCHIVE}")
     endif()
-    execute_process(COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/cmake/git_tree_id.py" "${top}"
-                    OUTPUT_VARIABLE tree OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    if(NOT tree STREQUAL QUILLET_WHISPER_TREE)
-        message(FATAL_ERROR "${archive} is not whisper.cpp ${QUILLET_WHISPER_VERSION}: its files add up to git tree "
-                            "'${tree}', where release v${QUILLET_WHISPER_VERSION} is ${QUILLET_WHISPER_TREE}")
+    quillet_unpack_whisper_source("${archive}" "${work}/extracted" "${QUILLET_WHISPER_TREE}" "${Python3_EXECUTABLE}" top)
+    message(STATUS "whisper.cpp: source checked (git tree ${QUILLET_WHISPER_TREE})")
+    if(downloaded)
+        file(RENAME "${downloaded}" "${QUILLET_WHISPER_ARCHIVE}")
     endif()
-    message(STATUS "whisper.cpp: source checked (git tree ${tree})")
 
     ProcessorCount(jobs)
     if(jobs EQUAL 0)

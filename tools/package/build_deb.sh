@@ -9,7 +9,8 @@
 # source in it and rebuilds what changed, whisper.cpp included only when its
 # inputs changed. It is made again when the list of build packages changes.
 # The .deb lands in <folder>. QUILLET_WHISPER_SOURCE, when set, is copied in as
-# the whisper.cpp source; otherwise the root downloads it.
+# the whisper.cpp source (else a download kept in .cache/deps; else the root
+# downloads it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -61,10 +62,15 @@ cmake -DVERSION=0 -DSOURCE_DIR="$top" -DOUTPUT="$info" -P "$top/src/host/linux/b
 commit=$(sed -n 's/^#define QUILLET_BUILD_COMMIT "\(.*\)"$/\1/p' "$info")
 rm -f "$info"
 
+# whisper.cpp's source: the one given, or the one this checkout's build
+# downloaded already; the root downloads it otherwise. The root's build
+# checks it either way.
+whisper_version=$(sed -n 's/^set(QUILLET_WHISPER_VERSION \(.*\))$/\1/p' "$top/cmake/whisper_version.cmake")
+whisper_archive=${QUILLET_WHISPER_SOURCE:-$top/.cache/deps/whisper.cpp-$whisper_version.tar.gz}
 whisper_source=""
-if [ -n "${QUILLET_WHISPER_SOURCE:-}" ]; then
+if [ -f "$whisper_archive" ]; then
     $ROOT_SUDO mkdir -p "$src/.cache"
-    $ROOT_SUDO cp "$QUILLET_WHISPER_SOURCE" "$src/.cache/whisper.cpp-source.tar.gz"
+    $ROOT_SUDO cp "$whisper_archive" "$src/.cache/whisper.cpp-source.tar.gz"
     whisper_source=/quillet/.cache/whisper.cpp-source.tar.gz
 fi
 mkdir -p "$top/.cache/ccache"
