@@ -27,13 +27,9 @@ fail() { say "$1; the last lines of $log:"; tail -n 30 "$log" >&2; exit 1; }
 
 # --- the build root ------------------------------------------------------------
 # Laid out as a checkout built with make: the source at /quillet, the build in
-# /quillet/build, whisper.cpp in /quillet/.cache/deps, and this checkout's
-# compiler cache, read-only, at /quillet/.cache/ccache. Paths relative to the
-# source are then the same as here, and what this machine compiled already
-# with the same compiler, flags and headers is reused instead of compiled
-# again; anything else is compiled in the root.
+# /quillet/build, whisper.cpp in /quillet/.cache/deps.
 packages="$("$top/tools/setup/deps.sh" --print build) dpkg-dev file"
-stamp=$(echo "layout 2 $DEBIAN_SUITE $packages" | sha256sum | cut -c1-16)
+stamp=$(echo "root layout 2, $DEBIAN_SUITE: $packages" | sha256sum | cut -c1-16)
 if [ "$(cat "$root/.quillet-build-root" 2>/dev/null)" != "$stamp" ]; then
     say "making a clean Debian $DEBIAN_SUITE build root in $root"
     new_root "$out" "$root" >>"$log" 2>&1 || fail "the build root could not be made"
@@ -73,15 +69,13 @@ if [ -f "$whisper_archive" ]; then
     $ROOT_SUDO cp "$whisper_archive" "$src/.cache/whisper.cpp-source.tar.gz"
     whisper_source=/quillet/.cache/whisper.cpp-source.tar.gz
 fi
-mkdir -p "$top/.cache/ccache"
-
 # --- build and pack --------------------------------------------------------------
 say "building in the root (log: $log)"
-in_root --bind "$top/.cache/ccache" /quillet/.cache/ccache "$root" sh -c '
+in_root "$root" sh -c '
     set -e
-    # The compiler cache is read, never written: it is this machine'"'"'s.
-    export CCACHE_READONLY=true CCACHE_NOSTATS=true CCACHE_TEMPDIR=/tmp/ccache
-    cmake -S /quillet -B /quillet/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    # Debian'"'"'s optimisation level, and no debug information: the package
+    # would strip it.
+    cmake -S /quillet -B /quillet/build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
         -DCMAKE_INSTALL_PREFIX=/usr -DQUILLET_BUILD_TESTS=OFF -DQUILLET_DEPS_DIR=/quillet/.cache/deps \
         -DQUILLET_COMMIT="$1" -DQUILLET_WHISPER_SOURCE="$2"
     cmake --build /quillet/build

@@ -33,32 +33,21 @@ base_tarball() {
     echo "$tarball"
 }
 
-# in_root [--bind <folder> <folder in root>] <root> <command...>: runs the
-# command inside <root>, in a mount namespace of its own, so that what is
-# mounted for it (/proc, terminals, and a folder of this machine's, read-only)
+# in_root <root> <command...>: runs the command inside <root>, in a mount
+# namespace of its own, so that what is mounted for it (/proc, terminals)
 # goes away with it and nothing leaks to the host.
 in_root() {
-    local bind_from="" bind_to=""
-    if [ "$1" = --bind ]; then
-        bind_from=$2 bind_to=$3
-        shift 3
-    fi
     local root=$1
     shift
     $ROOT_SUDO unshare --mount --propagation private sh -c '
-        root=$1 bind_from=$2 bind_to=$3; shift 3
+        root=$1; shift
         mount -t proc proc "$root/proc"
         mount -t tmpfs tmpfs "$root/dev/shm"
         mount -t devpts devpts "$root/dev/pts" -o newinstance,ptmxmode=0666
         mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
-        if [ -n "$bind_from" ]; then
-            mkdir -p "$root$bind_to"
-            mount --bind "$bind_from" "$root$bind_to"
-            mount -o remount,bind,ro "$root$bind_to"
-        fi
         exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive ${http_proxy:+http_proxy=$http_proxy} "$@"
-    ' sh "$root" "$bind_from" "$bind_to" "$@"
+    ' sh "$root" "$@"
 }
 
 # <cache dir> <root>: a fresh root at <root> from the base tarball, with the
