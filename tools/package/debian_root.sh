@@ -41,6 +41,9 @@ in_root() {
     shift
     $ROOT_SUDO unshare --mount --propagation private sh -c '
         root=$1; shift
+        # The root a mount point of its own, so that a root made inside it
+        # (the package test in a fresh system) can set up its mounts the same way.
+        mount --bind "$root" "$root"
         mount -t proc proc "$root/proc"
         mount -t tmpfs tmpfs "$root/dev/shm"
         mount -t devpts devpts "$root/dev/pts" -o newinstance,ptmxmode=0666

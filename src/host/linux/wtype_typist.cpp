@@ -30,8 +30,12 @@ QCoro::Task<bool> WtypeTypist::type(QString text, QString *problem)
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    // "-" reads the text from standard input.
-    process.start(wtype, {QStringLiteral("-")});
+    // A Shift tap goes first: a client that is busy when wtype's keyboard
+    // appears may take its first key before the keymap and drop it, and a
+    // lone Shift is a key that types nothing. "-" reads the text from
+    // standard input.
+    process.start(wtype, {QStringLiteral("-P"), QStringLiteral("Shift_L"), QStringLiteral("-p"),
+                          QStringLiteral("Shift_L"), QStringLiteral("-")});
     QCoro::Task<bool> starting = qCoro(process).waitForStarted();
     if (!co_await starting) {
         *problem = QStringLiteral("wtype did not start: ") + process.errorString();
