@@ -103,7 +103,8 @@ void TestWaylandInsertion::chain()
         QCOMPARE(QString::fromUtf8(file.readAll()), text);
         QFile arguments(typed + QStringLiteral(".args"));
         QVERIFY(arguments.open(QIODevice::ReadOnly));
-        QCOMPARE(arguments.readAll().trimmed(), QByteArray("-"));
+        // A lone Shift tap first, then the text from standard input: never on the command line.
+        QCOMPARE(arguments.readAll().trimmed(), QByteArray("-P Shift_L -p Shift_L -"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(m_notifications.summaries().size(), notified);
     } else {
