@@ -95,6 +95,13 @@ ApplicationWindow {
         }
     }
 
+    // Ctrl+, opens the settings, as in most desktop applications.
+    Shortcut {
+        sequences: [StandardKey.Preferences, "Ctrl+,"]
+        enabled: window.homePage !== null
+        onActivated: window.homePage.openSettings()
+    }
+
     RestartRequiredDialog {
         prompt: window.restartPrompt
     }

@@ -8,9 +8,8 @@ namespace ProviderInitializer {
 
 void initialize()
 {
-    // The log's threshold was fixed when it opened; this only affects what
-    // later code reads from the configuration.
-    AppConfig::instance().setEnvironment(Environment::development);
+    // The environment is the entry's to set, before the log opens: a window
+    // opened later re-opens the log with the threshold it gives.
     DomainInitializer::registerBuiltInDomains();
     AppLogger::info(QStringLiteral("Environment: ") +
                     environmentToString(AppConfig::instance().environment()));

@@ -17,6 +17,9 @@
 #include "host/linux/tray_menu.h"
 #include "platform/channels/channel_messenger.h"
 #include "platform/macos/multi_window.h"
+#include "shared/utils/app_config.h"
+#include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 #include "support/await_task.h"
 #include "support/main_window_start.h"
 #include "support/model_catalog_file.h"
@@ -144,6 +147,7 @@ private slots:
     void cleanup();
 
     void opensFromTheMainWindowsButton();
+    void openingItKeepsTheLogLevel();
     void opensFromTheTray();
     void everyPageInLightAndDark_data();
     void everyPageInLightAndDark();
@@ -182,6 +186,11 @@ private:
 
 void TestSettingsWindow::initTestCase()
 {
+    // As the program starts: the production environment, then the log, at
+    // the level it has without QUILLET_LOG_LEVEL.
+    qunsetenv("QUILLET_LOG_LEVEL");
+    AppConfig::instance().setEnvironment(Environment::production);
+    AppLogger::init();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The language list's star follows the desktop's language.
     QCOMPARE(QLocale::system().language(), QLocale::German);
@@ -310,6 +319,24 @@ bool TestSettingsWindow::showPage(const QString &label, const QString &key)
         [&] { return !settingsItem(QStringLiteral("pageStack"))->property("busy").toBool(); }, 5000);
     fprintf(stderr, "page %s settled %d after %lld ms\n", qPrintable(key), settled, fading.elapsed());
     return settled;
+}
+
+// The settings window re-opens the log for itself: the level stays the one
+// the program started with, so the user's words stay out of it.
+void TestSettingsWindow::openingItKeepsTheLogLevel()
+{
+    const QString words = QStringLiteral("what the user said into the microphone");
+    const QString counted = QStringLiteral("(%1 characters)").arg(words.size());
+    QCOMPARE(LogText::quoted(words), counted);
+    QVERIFY(openFromButton());
+    QCOMPARE(AppConfig::instance().environment(), Environment::production);
+    QCOMPARE(LogText::quoted(words), counted);
+
+    AppLogger::debug(QStringLiteral("Debug line after the settings opened"));
+    QVERIFY(AppLogger::logFilePath());
+    QFile log(*AppLogger::logFilePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(!log.readAll().contains("Debug line after the settings opened"));
 }
 
 void TestSettingsWindow::opensFromTheMainWindowsButton()

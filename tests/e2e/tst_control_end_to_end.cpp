@@ -90,19 +90,6 @@ bool startFocused(TextTarget &target)
            QTest::qWaitFor([&] { return target.has("FOCUSED"); }, 10000);
 }
 
-// The main window of `pid` while it is on screen (not its tray icon's window).
-QString visibleMainWindow(qint64 pid)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                  QStringLiteral("^Quillet$")});
-    if (!search.waitForFinished(10000) || search.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
 } // namespace
 
 // Records every StateChanged the running instance sends.
@@ -226,20 +213,19 @@ void TestControlEndToEnd::secondStartShowsTheRunningWindow()
 {
     ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
     QVERIFY2(startReady(app), qPrintable(app.log().right(3000)));
-    const qint64 pid = app.applicationPid();
     QString window;
-    QVERIFY(QTest::qWaitFor([&] { return !(window = visibleMainWindow(pid)).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(window = app.visibleMainWindow()).isEmpty(); }, 10000));
 
     // Closed to the tray, as a user does (the window manager's Alt+F4).
     QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                    window, QStringLiteral("key"), QStringLiteral("alt+F4")}));
-    QVERIFY2(QTest::qWaitFor([&] { return visibleMainWindow(pid).isEmpty(); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return app.visibleMainWindow().isEmpty(); }, 10000),
              qPrintable(app.log().right(3000)));
 
     QTemporaryDir otherHome;
     const Run second = runQuillet({}, otherHome.path());
     QCOMPARE(second.exitCode, 0);
-    QVERIFY2(QTest::qWaitFor([&] { return !visibleMainWindow(pid).isEmpty(); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return !app.visibleMainWindow().isEmpty(); }, 10000),
              qPrintable(app.log().right(3000)));
     QVERIFY(app.logged(QStringLiteral("Control call: Activate")));
     // The first instance runs on, still the one answering.

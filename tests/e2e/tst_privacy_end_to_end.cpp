@@ -375,6 +375,18 @@ void TestPrivacyEndToEnd::firstRunKeepsEverythingPrivate()
         app.start(qEnvironmentVariable("QUILLET_TEST_MODELS") + QStringLiteral("/ggml-test-private.bin")));
     QVERIFY2(app.waitUntilReady(90000), qPrintable(app.log().right(3000)));
 
+    // The settings window first, from the main window's Ctrl+,: opening it
+    // re-opens the log, which must keep the level it was started with.
+    QString mainWindow;
+    QVERIFY(QTest::qWaitFor([&] { return !(mainWindow = app.visibleMainWindow()).isEmpty(); }, 10000));
+    QVERIFY(runProgram(QStringLiteral("xdotool"),
+                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow,
+                        QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return app.logged(QStringLiteral("Starting secondary window: type=settings")); }, 20000),
+        qPrintable(app.log().right(3000)));
+
     TextTarget target(QStringLiteral(PASTE_TARGET));
     dictate(app, target, spokenWords);
     if (QTest::currentTestFailed())
@@ -439,7 +451,9 @@ void TestPrivacyEndToEnd::firstRunKeepsEverythingPrivate()
                  qPrintable(log.right(3000)));
     } else {
         QVERIFY(!log.contains(QStringLiteral("whispered"), Qt::CaseInsensitive));
+        QVERIFY(!log.contains(spokenWords.left(20), Qt::CaseInsensitive));
         QVERIFY(log.contains(QStringLiteral("(%1 characters)").arg(spokenWords.size())));
+        QVERIFY2(!log.contains(QStringLiteral(" DEBUG\n")), qPrintable(log.right(3000)));
     }
 }
 

@@ -195,3 +195,15 @@ QStringList ApplicationProcess::trayStatuses() const
         words.append(matches.next().captured(1));
     return words;
 }
+
+QString ApplicationProcess::visibleMainWindow() const
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(applicationPid()), QStringLiteral("--name"),
+                  QStringLiteral("^Quillet$")});
+    if (!search.waitForFinished(10000) || search.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}

@@ -65,6 +65,9 @@ public:
     QStringList files(const QString &folder, const QString &pattern) const;
     // The tray's status words in the order the host took them.
     QStringList trayStatuses() const;
+    // The main window's X11 id while it is on screen (not the tray icon's
+    // window); empty when it is not.
+    QString visibleMainWindow() const;
     // Sends `signal` (SIGTERM, SIGINT) and waits up to `timeoutMs` for the
     // process to end: its exit code, or -1 when it is still running or crashed.
     int signalAndWait(int signal, int timeoutMs);
