@@ -6,6 +6,7 @@
 // them.
 
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -111,6 +112,16 @@ int32_t whisper_bridge_detect_language(struct whisper_context *ctx, const float 
 // where a private build keeps them; ggml's own search (the folder it was built
 // for, the executable's) is the fallback when none is there.
 void whisper_bridge_load_backends(void);
+
+// Whether the file at `path` is a whole ggml whisper model, checked before
+// whisper.cpp reads it: whisper.cpp aborts the process on some truncated
+// files, and loads one cut at a tensor boundary, or holding no tensors, as if
+// it were whole. The header's values must be plausible, every section and
+// tensor must lie inside the file, with a type and shape ggml knows, and the
+// tensors must be as many as the header's layers call for. Returns 0 for a
+// whole model; otherwise a positive value, with a line saying what is wrong
+// written to `problem` (up to `problem_size` bytes, may be NULL).
+int32_t whisper_bridge_check_model_file(const char *path, char *problem, size_t problem_size);
 
 #ifdef __cplusplus
 }

@@ -148,19 +148,28 @@ QCoro::Task<bool> WhisperServiceMacOS::loadModel(QString path)
     // Failures are collected and thrown after the handler: g++ 12 loses an
     // exception thrown from inside a catch block of a coroutine.
     std::optional<QString> failure;
+    std::optional<QString> incomplete;
     try {
         WhisperFFI::initialize(); // a missing library fails here, not on a worker
-        // The future is made in a statement of its own: g++ 12 destroys the
-        // coroutine's parameters when a lambda inside a co_await captures them.
-        QFuture<whisper_context *> opening = QtConcurrent::run(&WhisperFFI::initFromFile, path);
-        whisper_context *opened = co_await opening;
-        if (opened) {
-            m_context = Context(opened, [](whisper_context *context) { WhisperFFI::free(context); });
-            m_modelPath = path;
-            m_aborting->store(false);
-            m_languages->forget(); // what one model detected says nothing of another
+        // whisper.cpp aborts on some cut-off files and runs others as if whole:
+        // the file is checked first. The future is made in a statement of its
+        // own: g++ 12 destroys the coroutine's parameters when a lambda inside
+        // a co_await captures them.
+        QFuture<std::optional<QString>> checking = QtConcurrent::run(&WhisperFFI::modelFileProblem, path);
+        incomplete = co_await checking;
+        if (incomplete) {
+            failure = *incomplete;
         } else {
-            failure = WhisperException(QStringLiteral("Failed to load model: ") + path).toString();
+            QFuture<whisper_context *> opening = QtConcurrent::run(&WhisperFFI::initFromFile, path);
+            whisper_context *opened = co_await opening;
+            if (opened) {
+                m_context = Context(opened, [](whisper_context *context) { WhisperFFI::free(context); });
+                m_modelPath = path;
+                m_aborting->store(false);
+                m_languages->forget(); // what one model detected says nothing of another
+            } else {
+                failure = WhisperException(QStringLiteral("Failed to load model: ") + path).toString();
+            }
         }
     } catch (const std::exception &error) {
         failure = *LoggedError(error).text();
@@ -170,6 +179,8 @@ QCoro::Task<bool> WhisperServiceMacOS::loadModel(QString path)
         m_context.reset();
         m_modelPath.reset();
         m_loading = false;
+        if (incomplete)
+            throw WhisperException(QStringLiteral("Not a complete whisper model: ") + path, *incomplete);
         throw WhisperException(QStringLiteral("Model loading failed"), *failure);
     }
     m_log.info(QStringLiteral("Model loaded successfully in %1ms: %2").arg(clock.elapsed()).arg(path));

@@ -220,6 +220,16 @@ void TestTranscribeCommand::exitStatus_data()
     QTest::newRow("unknown model") << QStringList{QStringLiteral("transcribe"), QStringLiteral("--model"),
                                                   QStringLiteral("huge"), wav}
                                    << 2 << QStringLiteral("Unknown model \"huge\"") << QString();
+    // The first 20 bytes of a model: whisper.cpp would abort the process.
+    const QString cut = m_dir.filePath(QStringLiteral("cut-off model.bin"));
+    QFile whole(model), part(cut);
+    if (whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly))
+        part.write(whole.read(20));
+    part.close();
+    QTest::newRow("cut-off model") << QStringList{QStringLiteral("transcribe"), QStringLiteral("--model"),
+                                                  cut, m_dir.filePath(QStringLiteral("short.wav"))}
+                                   << 1 << QStringLiteral("Not a complete whisper model: ") + cut
+                                   << QString();
     QTest::newRow("format given twice")
         << base + QStringList{QStringLiteral("--format"), QStringLiteral("srt"), QStringLiteral("--format"),
                               QStringLiteral("vtt"), wav}

@@ -10,6 +10,8 @@
 #include "support/log_capture.h"
 #include "support/scripted_whisper.h"
 
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <deque>
@@ -56,7 +58,8 @@ private slots:
     void loadsAndTranscribes_data();
     void loadsAndTranscribes();
     void loadingTheLoadedModelAgainIsANoOp();
-    void failedLoadLeavesTheServiceUnloaded();
+    void incompleteModelsAreRefused_data();
+    void incompleteModelsAreRefused();
     void secondLoadWhileLoadingIsRefused();
     void refusedRuns_data();
     void refusedRuns();
@@ -221,16 +224,79 @@ void TestWhisperEngine::loadingTheLoadedModelAgainIsANoOp()
     QVERIFY(log.contains(QStringLiteral("Unloading Whisper model: ") + path));
 }
 
-void TestWhisperEngine::failedLoadLeavesTheServiceUnloaded()
+namespace {
+
+// The bytes of the chain model up to the end of its vocabulary: its header,
+// mel filters and tokens, and not one tensor.
+qsizetype bytesBeforeTensors(const QByteArray &model)
 {
+    const auto at = [&](qsizetype offset) { return qFromLittleEndian<qint32>(model.constData() + offset); };
+    qsizetype offset = 4 + 11 * 4;
+    offset += 8 + qsizetype(at(offset)) * at(offset + 4) * 4;
+    const qint32 tokens = at(offset);
+    offset += 4;
+    for (qint32 i = 0; i < tokens; ++i)
+        offset += 4 + at(offset);
+    return offset;
+}
+
+} // namespace
+
+void TestWhisperEngine::incompleteModelsAreRefused_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<QString>("cause");
+    // whisper.cpp itself aborts the process on the first, reads the middle
+    // ones wrongly, and runs the last two as if they were whole.
+    QTest::newRow("20 bytes") << "20"
+                              << "the header is cut off";
+    QTest::newRow("50 bytes") << "50"
+                              << "the mel filters are cut off";
+    QTest::newRow("20,000 bytes") << "20000"
+                                  << "the mel filters are cut off";
+    QTest::newRow("100,000 bytes") << "100000"
+                                   << "the vocabulary is cut off";
+    QTest::newRow("half") << "half"
+                          << "is cut off";
+    QTest::newRow("no tensors at all") << "vocabulary"
+                                       << "it holds 0 of the";
+    QTest::newRow("a byte short") << "last byte"
+                                  << "is cut off";
+    QTest::newRow("not a model") << "magic"
+                                 << "not a ggml model file";
+}
+
+// A model cut short is refused before whisper.cpp sees it, the service stays
+// without a model, and a whole one loads after it.
+void TestWhisperEngine::incompleteModelsAreRefused()
+{
+    QFETCH(QString, cut);
+    QFETCH(QString, cause);
+    QFile whole(model(QStringLiteral("ggml-test-chain.bin")));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QByteArray bytes = whole.readAll();
+    if (cut == QLatin1String("half"))
+        bytes.truncate(bytes.size() / 2);
+    else if (cut == QLatin1String("vocabulary"))
+        bytes.truncate(bytesBeforeTensors(bytes));
+    else if (cut == QLatin1String("last byte"))
+        bytes.chop(1);
+    else if (cut == QLatin1String("magic"))
+        bytes.replace(0, 4, "GGUF");
+    else
+        bytes.truncate(cut.toInt());
+    QTemporaryDir folder;
+    const QString broken = folder.filePath(QStringLiteral("ggml-cut.bin"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+
     const auto owner = std::make_shared<WhisperServiceMacOS>();
     WhisperServiceMacOS &service = *owner;
-    const QString broken = model(QStringLiteral("ggml-test-truncated.bin"));
     const QString message = errorOf([&] { awaitTask(service.loadModel(broken)); });
-    QCOMPARE(message,
-             QStringLiteral("WhisperException: Model loading failed (caused by: WhisperException: Failed to "
-                            "load model: %1)")
-                 .arg(broken));
+    const QString refused = QStringLiteral("WhisperException: Not a complete whisper model: ") + broken;
+    QVERIFY2(message.startsWith(refused + QStringLiteral(" (caused by: ")) && message.contains(cause),
+             qPrintable(message));
     QVERIFY(!service.isModelLoaded());
     QVERIFY(awaitTask(service.loadModel(model(QStringLiteral("ggml-test-chain.bin")))));
     QVERIFY(service.isModelLoaded());

@@ -8,6 +8,7 @@
 #include <whisper_bridge.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,7 @@ struct Library {
     float (*noSpeechP)(whisper_context *, int) = nullptr;
     int (*tokenId)(whisper_context *, int, int) = nullptr;
     int (*tokenEot)(whisper_context *) = nullptr;
+    int32_t (*checkModelFile)(const char *, char *, size_t) = nullptr;
 };
 
 // The model's full encoder window (30 s) and the audio one position covers.
@@ -148,6 +150,7 @@ void WhisperFFI::initialize()
     resolve(candidate.bridge, "whisper_token_eot", candidate.tokenEot);
     resolve(candidate.bridge, "whisper_bridge_transcribe_with_options", candidate.transcribe);
     resolve(candidate.bridge, "whisper_bridge_detect_language", candidate.detectLanguage);
+    resolve(candidate.bridge, "whisper_bridge_check_model_file", candidate.checkModelFile);
     void (*loadBackends)() = nullptr;
     resolve(candidate.bridge, "whisper_bridge_load_backends", loadBackends);
     void (*setLog)(ggml_log_callback, void *) = nullptr;
@@ -156,6 +159,15 @@ void WhisperFFI::initialize()
     loadBackends();
     library = candidate;
     loaded = true;
+}
+
+std::optional<QString> WhisperFFI::modelFileProblem(const QString &path)
+{
+    char problem[256] = {};
+    const QByteArray local = QFile::encodeName(path);
+    if (lib().checkModelFile(local.constData(), problem, sizeof problem) == 0)
+        return std::nullopt;
+    return QString::fromUtf8(problem);
 }
 
 whisper_context *WhisperFFI::initFromFile(const QString &path)

@@ -23,6 +23,9 @@ public:
     // Throws UnsupportedError listing every path tried when it cannot be loaded.
     static void initialize();
 
+    // What keeps the file at `path` from being a whole whisper model (cut
+    // off, too few tensors, not a model at all); none when it is one.
+    static std::optional<QString> modelFileProblem(const QString &path);
     // Null when the library could not open the model.
     static whisper_context *initFromFile(const QString &path);
 
