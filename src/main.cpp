@@ -32,6 +32,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // Qt's shader cache would be a folder made with the umask's mode, outside
+    // Quillet's private ones; compiling the few shaders at start costs little.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     // QApplication rather than QGuiApplication: the tray menu needs widgets.
     std::optional<GraphicalSessionGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);

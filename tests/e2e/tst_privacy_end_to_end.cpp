@@ -20,6 +20,7 @@
 #include "support/model_catalog_file.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
@@ -433,6 +434,20 @@ void TestPrivacyEndToEnd::firstRunKeepsEverythingPrivate()
     files << "Quillet/Live/" + recordings.first() << "Quillet/Transcriptions/Live/" + transcripts.first();
     for (const QString &file : files)
         COMPARE_MODE(app.home(file), 0600);
+
+    // Nothing of the program's in the cache folder for others to read (Qt's
+    // shader cache would be there, made with the umask's mode). The graphics
+    // driver's own cache, shared by every program that draws, is not ours.
+    QDirIterator cached(app.home(QStringLiteral(".cache")),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList exposed;
+    while (cached.hasNext()) {
+        const QFileInfo entry(cached.next());
+        if (!entry.filePath().contains(QStringLiteral("/.cache/mesa_shader_cache")) &&
+            entry.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
+            exposed << entry.filePath();
+    }
+    QVERIFY2(exposed.isEmpty(), qPrintable(exposed.join(QLatin1Char('\n'))));
 
     // The settings folder the test made first keeps its mode and is named once.
     const QString settings = app.home(QStringLiteral(".config/Quillet"));

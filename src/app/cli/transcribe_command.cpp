@@ -12,6 +12,7 @@
 #include "core/whisper/whisper_providers.h"
 #include "features/settings/services/settings_service.h"
 #include "shared/providers/app_providers.h"
+#include "shared/utils/private_files.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -41,11 +42,16 @@ void writeStandardOutput(const QByteArray &bytes)
     std::fflush(stdout);
 }
 
-// Whole or not at all: a failed write leaves an older file as it was.
+// Whole or not at all: a failed write leaves an older file as it was. A new
+// file holds what was said: it is the user's alone (0600, or less where the
+// umask takes more); a file that was there keeps its mode.
 std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
 {
+    const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        (!existed && !file.setPermissions(file.permissions() & PrivateFiles::filePermissions)) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     return std::nullopt;
 }

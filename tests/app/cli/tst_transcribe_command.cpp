@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Run {
@@ -129,6 +131,8 @@ private slots:
     void jsonCarriesTheTranscript_data();
     void jsonCarriesTheTranscript();
     void outputFileAndNothingElse();
+    void outputFileIsTheUsersAlone_data();
+    void outputFileIsTheUsersAlone();
     void settingsModelIsNeverDownloaded();
     void domainCorrections_data();
     void domainCorrections();
@@ -354,6 +358,41 @@ void TestTranscribeCommand::jsonCarriesTheTranscript()
         QCOMPARE(segment.value(QStringLiteral("text")).toString(), QStringLiteral("hello world"));
         previousEnd = end;
     }
+}
+
+void TestTranscribeCommand::outputFileIsTheUsersAlone_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existing"); // the mode of a file already there; 0: none
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 000") << 0 << 0 << 0600;
+    QTest::newRow("umask 022") << 022 << 0 << 0600;
+    QTest::newRow("umask 277 takes more") << 0277 << 0 << 0400;
+    QTest::newRow("a file already there keeps its mode") << 0 << 0644 << 0644;
+}
+
+// The transcript is what was said: a new one is readable by the user alone.
+void TestTranscribeCommand::outputFileIsTheUsersAlone()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existing);
+    QFETCH(int, mode);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("talk.txt"));
+    if (existing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(existing)) == 0);
+    }
+    const mode_t previous = ::umask(mode_t(mask));
+    const Run run = quillet({QStringLiteral("transcribe"), QStringLiteral("--model"), m_model,
+                             QStringLiteral("--output"), target, audio(QStringLiteral("short.wav"))});
+    ::umask(previous);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
 }
 
 void TestTranscribeCommand::outputFileAndNothingElse()
