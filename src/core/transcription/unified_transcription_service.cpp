@@ -1,5 +1,6 @@
 #include "unified_transcription_service.h"
 
+#include "core/audio/audio_level.h"
 #include "shared/utils/app_logger.h"
 #include "shared/utils/log_text.h"
 
@@ -21,6 +22,11 @@ UnifiedTranscriptionService::transcribe(QByteArray audio, qint64 audioDurationMs
                                         std::optional<QString> initialPrompt, std::optional<QString> language,
                                         TranscriptionQualitySettings quality, RecognitionOptions options)
 {
+    if (!AudioLevel::hasSignal(audio)) {
+        AppLogger::info(QStringLiteral("No sound above the noise floor (peak %1): nothing to recognise")
+                            .arg(formatReal(AudioLevel::peak(audio))));
+        co_return TranscriptionResult{QString(), 0.0, 0, language, {}};
+    }
     const int attempts = quality.maxHallucinationRetries;
     std::optional<TranscriptionResult> best;
     for (int attempt = 0; attempt < attempts; ++attempt) {

@@ -167,6 +167,22 @@ void TestTranscribeCommand::initTestCase()
     QVERIFY(make(QStringLiteral("sox"), {sentence, QStringLiteral("-r"), QStringLiteral("16000"),
                                          QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
                                          QStringLiteral("16"), audio(QStringLiteral("short.wav"))}));
+    // Three seconds of digital silence, a hum below the noise floor (-70 dBFS),
+    // and the sentence spoken far from the microphone (30 dB down).
+    const QStringList pcm16k{QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                             QStringLiteral("1"),  QStringLiteral("-b"),    QStringLiteral("16")};
+    QVERIFY(make(QStringLiteral("sox"),
+                 QStringList{QStringLiteral("-n")} + pcm16k +
+                     QStringList{audio(QStringLiteral("silence.wav")), QStringLiteral("trim"),
+                                 QStringLiteral("0"), QStringLiteral("3")}));
+    QVERIFY(make(QStringLiteral("sox"),
+                 QStringList{QStringLiteral("-n")} + pcm16k +
+                     QStringList{audio(QStringLiteral("hum.wav")), QStringLiteral("synth"),
+                                 QStringLiteral("3"), QStringLiteral("sine"), QStringLiteral("50"),
+                                 QStringLiteral("vol"), QStringLiteral("-70dB")}));
+    QVERIFY(make(QStringLiteral("sox"), QStringList{sentence} + pcm16k +
+                                            QStringList{audio(QStringLiteral("far away.wav")),
+                                                        QStringLiteral("vol"), QStringLiteral("-30dB")}));
     // The same two minutes as a 44.1 kHz stereo MP3 and as FLAC.
     QVERIFY(make(QStringLiteral("sox"),
                  {audio(QStringLiteral("two minutes.wav")), QStringLiteral("-r"), QStringLiteral("44100"),
@@ -196,6 +212,15 @@ void TestTranscribeCommand::exitStatus_data()
 
     QTest::newRow("short file") << base + QStringList{m_dir.filePath(QStringLiteral("short.wav"))} << 0
                                 << QString() << QStringLiteral("hello world\n");
+    // No sound, nothing to recognise: whisper.cpp (and the chain model) would make text of it.
+    QTest::newRow("digital silence") << base + QStringList{m_dir.filePath(QStringLiteral("silence.wav"))} << 1
+                                     << QStringLiteral("No speech detected") << QString();
+    QTest::newRow("a hum below the noise floor")
+        << base + QStringList{m_dir.filePath(QStringLiteral("hum.wav"))} << 1
+        << QStringLiteral("No speech detected") << QString();
+    QTest::newRow("speech far from the microphone")
+        << base + QStringList{m_dir.filePath(QStringLiteral("far away.wav"))} << 0 << QString()
+        << QStringLiteral("hello world\n");
     QTest::newRow("broken file") << base + QStringList{broken} << 1 << QStringLiteral("Invalid WAV file")
                                  << QString();
     QTest::newRow("missing file") << base + QStringList{m_dir.filePath(QStringLiteral("none.wav"))} << 1
