@@ -97,7 +97,7 @@ ApplicationWindow {
 
     // Ctrl+, opens the settings, as in most desktop applications.
     Shortcut {
-        sequences: [StandardKey.Preferences, "Ctrl+,"]
+        sequence: "Ctrl+,"
         enabled: window.homePage !== null
         onActivated: window.homePage.openSettings()
     }

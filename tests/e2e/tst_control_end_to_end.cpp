@@ -271,8 +271,8 @@ void TestControlEndToEnd::holdToTalkRecordsWhileTheKeyIsDown()
 }
 
 // Released at once (often before the recording could start: the controller
-// test covers that order exactly): one short dictation that ends, with its
-// recording; it never stays on.
+// test covers that order exactly): one short dictation that ends; it never
+// stays on. It heard nothing, so it keeps no recording.
 void TestControlEndToEnd::aTapInHoldToTalkStillEndsItsDictation()
 {
     ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey, {{"hotkeyMode", "hold"}});
@@ -286,7 +286,9 @@ void TestControlEndToEnd::aTapInHoldToTalkStillEndsItsDictation()
              qPrintable(app.log().right(3000)));
     QVERIFY(QTest::qWaitFor([&] { return status() == QLatin1String("idle"); }, 60000));
     QCOMPARE(app.trayStatuses().count(QStringLiteral("recording")), 1);
-    QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 1);
+    QVERIFY(app.logged(QStringLiteral("Created recording file: ")));
+    QVERIFY2(app.logged(QStringLiteral("No sound above the noise floor")), qPrintable(app.log().right(3000)));
+    QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 0);
     QVERIFY(!app.logged(QStringLiteral("Audio too short")));
 }
 

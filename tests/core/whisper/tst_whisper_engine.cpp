@@ -28,6 +28,17 @@ QByteArray silence(int milliseconds)
     return QByteArray(milliseconds * WhisperLimits::sampleRate / 1000 * WhisperLimits::bytesPerSample, '\0');
 }
 
+// A 440 Hz tone peaking at `level` (1.0: full scale).
+QByteArray tone(int milliseconds, double level)
+{
+    QByteArray pcm = silence(milliseconds);
+    auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+        samples[i] =
+            qint16(std::lround(level * 32767.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / 16000.0)));
+    return pcm;
+}
+
 template <typename Function>
 QString errorOf(Function &&function)
 {
@@ -70,6 +81,8 @@ private slots:
     void samplesAreScaledBy32767();
 
     void retries_data();
+    void nothingAboveTheNoiseFloorIsNeverRecognised_data();
+    void nothingAboveTheNoiseFloorIsNeverRecognised();
     void retries();
     void recogniserFailureEndsTheRetries();
 };
@@ -484,6 +497,36 @@ void TestWhisperEngine::retries_data()
         << Answers{{"two words", 0.6}} << defaults << QList<double>{0.0} << "two words" << 0.6;
 }
 
+void TestWhisperEngine::nothingAboveTheNoiseFloorIsNeverRecognised_data()
+{
+    QTest::addColumn<QByteArray>("audio");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("digital silence") << silence(2000) << "" << 0;
+    QTest::newRow("a hum at -66 dBFS") << tone(2000, 0.0005) << "" << 0;
+    QTest::newRow("a quiet voice at -50 dBFS") << tone(2000, 0.003) << "heard" << 1;
+    QTest::newRow("silence with one click") << [] {
+        QByteArray pcm = silence(2000);
+        reinterpret_cast<qint16 *>(pcm.data())[16000] = 3000;
+        return pcm;
+    }() << "heard" << 1;
+}
+
+// whisper.cpp makes text of silence: audio with nothing to hear never reaches it.
+void TestWhisperEngine::nothingAboveTheNoiseFloorIsNeverRecognised()
+{
+    QFETCH(QByteArray, audio);
+    QFETCH(QString, text);
+    QFETCH(int, runs);
+    auto whisper = std::make_shared<ScriptedWhisper>();
+    whisper->answers.assign({{"heard", 0.9}});
+    UnifiedTranscriptionService service(whisper);
+    const TranscriptionResult result =
+        awaitTask(service.transcribe(audio, 2000, std::nullopt, QStringLiteral("en"), {}));
+    QCOMPARE(result.text, text);
+    QCOMPARE(int(whisper->temperatures.size()), runs);
+}
+
 void TestWhisperEngine::retries()
 {
     QFETCH(Answers, answers);
@@ -496,7 +539,7 @@ void TestWhisperEngine::retries()
     UnifiedTranscriptionService service(whisper);
 
     const TranscriptionResult result =
-        awaitTask(service.transcribe(silence(100), 10000, std::nullopt, QStringLiteral("de"), quality));
+        awaitTask(service.transcribe(tone(100, 0.3), 10000, std::nullopt, QStringLiteral("de"), quality));
 
     QCOMPARE(result.text, text);
     QCOMPARE(result.confidence, confidence);
@@ -513,7 +556,7 @@ void TestWhisperEngine::recogniserFailureEndsTheRetries()
     whisper->answers = {{"[Music]", 0.9}, {QString(), 0.0, true}, {"never asked", 0.9}};
     UnifiedTranscriptionService service(whisper);
     const QString message = errorOf([&] {
-        awaitTask(service.transcribe(silence(100), 3000, std::nullopt, std::nullopt,
+        awaitTask(service.transcribe(tone(100, 0.3), 3000, std::nullopt, std::nullopt,
                                      TranscriptionQualitySettings{}));
     });
     QCOMPARE(message, QStringLiteral("WhisperException: Transcription failed (caused by: native failure)"));
