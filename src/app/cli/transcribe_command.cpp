@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -53,6 +54,28 @@ std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
         (!existed && !file.setPermissions(file.permissions() & PrivateFiles::filePermissions)) ||
         file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+// Why a transcript could not be written to `target`, asked before any work:
+// a missing folder, a target that is a folder, a place nothing can be
+// written to (tried with a real file, which also catches a read-only disk).
+std::optional<QString> unwritable(const QString &target)
+{
+    const QFileInfo info(target);
+    const auto problem = [&](const QString &why) {
+        return QStringLiteral("Cannot write %1: %2").arg(target, why);
+    };
+    if (target.endsWith(QLatin1Char('/')) || info.isDir())
+        return info.isDir() ? problem(QStringLiteral("it is a folder"))
+                            : problem(QStringLiteral("no such folder"));
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return problem(QStringLiteral("the folder %1 does not exist").arg(info.absolutePath()));
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.quillet-XXXXXX"));
+    if (!probe.open())
+        return problem(probe.errorString());
+    if (info.exists() && !QFile(target).open(QIODevice::ReadWrite))
+        return problem(QStringLiteral("the file cannot be changed"));
     return std::nullopt;
 }
 
@@ -152,6 +175,15 @@ QCoro::Task<int> runTranscribeCommand(QStringList arguments)
     if (options.help) {
         writeStandardOutput(TranscribeCommandLine::helpText().toUtf8());
         co_return success;
+    }
+
+    // Hours of recognition must not end in a transcript that cannot be saved.
+    for (const QString &file : options.files) {
+        const std::optional<QString> target = TranscribeCommandLine::outputPathFor(options, file);
+        if (const std::optional<QString> problem = target ? unwritable(*target) : std::nullopt) {
+            progress.error(*problem);
+            co_return failure;
+        }
     }
 
     const std::shared_ptr<QSettings> preferences = loadPreferences();

@@ -132,6 +132,8 @@ private slots:
     void jsonCarriesTheTranscript();
     void outputFileAndNothingElse();
     void outputFileIsTheUsersAlone_data();
+    void unwritableOutputFailsBeforeTheWork_data();
+    void unwritableOutputFailsBeforeTheWork();
     void outputFileIsTheUsersAlone();
     void settingsModelIsNeverDownloaded();
     void domainCorrections_data();
@@ -418,6 +420,37 @@ void TestTranscribeCommand::outputFileIsTheUsersAlone()
     struct stat info {};
     QVERIFY(::stat(QFile::encodeName(target).constData(), &info) == 0);
     QCOMPARE(int(info.st_mode & 07777), mode);
+}
+
+void TestTranscribeCommand::unwritableOutputFailsBeforeTheWork_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("error");
+    const QString missing = m_dir.filePath(QStringLiteral("no such folder/talk.txt"));
+    QTest::newRow("a folder that does not exist")
+        << missing
+        << QStringLiteral("Cannot write %1: the folder %2 does not exist")
+               .arg(missing, m_dir.filePath(QStringLiteral("no such folder")));
+    const QString slash = m_dir.filePath(QStringLiteral("talks/"));
+    QTest::newRow("a trailing slash, no such folder")
+        << slash << QStringLiteral("Cannot write %1: no such folder").arg(slash);
+    // Not even root can make a file there.
+    QTest::newRow("a place nothing can be written to")
+        << QStringLiteral("/proc/talk.txt") << QStringLiteral("Cannot write /proc/talk.txt: ");
+}
+
+// The target is tried before the recognition: a run over a long file must
+// not end with its transcript thrown away.
+void TestTranscribeCommand::unwritableOutputFailsBeforeTheWork()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    const Run run = quillet({QStringLiteral("transcribe"), QStringLiteral("--model"), m_model,
+                             QStringLiteral("--output"), target, audio(QStringLiteral("short.wav"))});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("transcribing")), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
 }
 
 void TestTranscribeCommand::outputFileAndNothingElse()
