@@ -158,6 +158,7 @@ private slots:
     void retranscribeSaysWhatHappened_data();
     void retranscribeSaysWhatHappened();
     void pendingTranscribeSelectsTheNewTranscript();
+    void pendingTranscribeFailureKeepsTheRow_data();
     void pendingTranscribeFailureKeepsTheRow();
     void dictationTranscriptIsSelectedOnceListed();
     void listWidthIsStoredAndRestored();
@@ -437,16 +438,21 @@ void TestFileBrowser::retranscribeSaysWhatHappened_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("isError");
+    QTest::addColumn<bool>("stopped");
     QTest::addRow("saved") << "/tmp/new.txt"
                            << ""
-                           << "Re-transcription complete" << false;
+                           << "Re-transcription complete" << false << false;
+    QTest::addRow("stopped by the user, its partial text kept")
+        << ""
+        << ""
+        << "Re-transcription stopped" << false << true;
     QTest::addRow("ended in its error state")
         << ""
         << "Transcription failed: Exception: decoder broke"
-        << "Failed to re-transcribe: Transcription failed: Exception: decoder broke" << true;
+        << "Failed to re-transcribe: Transcription failed: Exception: decoder broke" << true << false;
     QTest::addRow("wrote nothing") << ""
                                    << ""
-                                   << "Failed to re-transcribe: No transcript was written" << true;
+                                   << "Failed to re-transcribe: No transcript was written" << true << false;
 }
 
 void TestFileBrowser::retranscribeSaysWhatHappened()
@@ -455,12 +461,13 @@ void TestFileBrowser::retranscribeSaysWhatHappened()
     QFETCH(QString, error);
     QFETCH(QString, message);
     QFETCH(bool, isError);
+    QFETCH(bool, stopped);
     TemporaryHome home;
     const Files files(home);
     Browser browser;
     browser.transcriber.outcome = [&](const QString &) {
         return TranscribeOutcome{saved.isEmpty() ? std::nullopt : std::optional<QString>(saved),
-                                 error.isEmpty() ? std::nullopt : std::optional<QString>(error)};
+                                 error.isEmpty() ? std::nullopt : std::optional<QString>(error), stopped};
     };
     QTRY_VERIFY(browser.list()->rowOf(files.liveA) >= 0);
     browser.view->select(files.liveA);
@@ -505,17 +512,30 @@ void TestFileBrowser::pendingTranscribeSelectsTheNewTranscript()
     QVERIFY(browser.messages.isEmpty());
 }
 
+void TestFileBrowser::pendingTranscribeFailureKeepsTheRow_data()
+{
+    QTest::addColumn<TranscribeOutcome>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("isError");
+    QTest::newRow("failed") << TranscribeOutcome{std::nullopt, QStringLiteral("No speech detected")}
+                            << "Failed to transcribe: No speech detected" << true;
+    QTest::newRow("stopped by the user")
+        << TranscribeOutcome{std::nullopt, std::nullopt, true} << "Transcription stopped" << false;
+}
+
 void TestFileBrowser::pendingTranscribeFailureKeepsTheRow()
 {
+    QFETCH(TranscribeOutcome, outcome);
+    QFETCH(QString, message);
+    QFETCH(bool, isError);
     TemporaryHome home;
     const Files files(home);
     Browser browser;
-    browser.transcriber.outcome = [](const QString &) {
-        return TranscribeOutcome{std::nullopt, QStringLiteral("No speech detected")};
-    };
+    browser.transcriber.outcome = [&](const QString &) { return outcome; };
     QTRY_COMPARE(browser.list()->count(), 5);
     awaitTask(browser.view->transcribePendingNow(files.pending));
-    QCOMPARE(browser.lastMessage(), QStringLiteral("Failed to transcribe: No speech detected"));
+    QCOMPARE(browser.lastMessage(), message);
+    QCOMPARE(browser.messages.last().isError, isError);
     QVERIFY(!browser.list()->isBusy(files.pending));
     QTest::qWait(100);
     QTRY_VERIFY(browser.list()->rowOf(files.pending) == 0);

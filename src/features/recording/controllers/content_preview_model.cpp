@@ -210,6 +210,10 @@ QCoro::Task<> ContentPreviewModel::retranscribeNow()
     emit retranscribingChanged();
     m_registry.invalidate(recordingsListProvider);
     m_registry.invalidate(allTranscriptionsProvider);
+    if (outcome.stopped) {
+        emit messageShown(QStringLiteral("Re-transcription stopped"), shortMessage, false);
+        co_return;
+    }
     // A run that ended in its error state, or wrote nothing, did not complete.
     if (!outcome.errorMessage && !outcome.savedPath)
         outcome.errorMessage = QStringLiteral("No transcript was written");

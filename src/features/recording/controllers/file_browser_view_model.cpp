@@ -290,7 +290,9 @@ QCoro::Task<> FileBrowserViewModel::transcribePendingNow(QString path)
     if (outcome.savedPath)
         m_registry.setState(pendingTranscriptionSelectionProvider, outcome.savedPath);
     _invalidateLists();
-    if (!outcome.savedPath) {
+    if (!outcome.savedPath && outcome.stopped) {
+        emit messageShown(QStringLiteral("Transcription stopped"), doneMessage, false);
+    } else if (!outcome.savedPath) {
         const QString why = outcome.errorMessage.value_or(QStringLiteral("No transcript was written"));
         AppLogger::error(QStringLiteral("Transcription of a pending recording failed: ") + why);
         emit messageShown(QStringLiteral("Failed to transcribe: ") + why, failureMessage, true);

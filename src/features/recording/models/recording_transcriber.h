@@ -11,6 +11,8 @@
 struct TranscribeOutcome {
     std::optional<QString> savedPath;
     std::optional<QString> errorMessage;
+    // The user stopped it: not a failure, whatever it kept.
+    bool stopped = false;
 
     bool operator==(const TranscribeOutcome &) const = default;
 };

@@ -18,6 +18,8 @@ const Provider<RecordingTranscriber> recordingTranscriberProvider{
             QCoro::Task<std::optional<QString>> running =
                 upload->transcribeFile(path, TranscriptionFileSource::liveRecording, true);
             const std::optional<QString> saved = co_await running;
+            if (upload->state().status == UploadStatus::cancelled)
+                co_return TranscribeOutcome{saved, std::nullopt, true};
             std::optional<QString> failure;
             if (upload->state().status == UploadStatus::error)
                 failure = upload->state().errorMessage.value_or(QStringLiteral("Transcription failed"));
