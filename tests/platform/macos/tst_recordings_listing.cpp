@@ -187,8 +187,20 @@ void TestRecordingsListing::orphanFlag_data()
     QTest::addRow("both sizes zero") << wavBytes(3200, true) << true;
     QTest::addRow("RIFF size zero") << riffOnly << true;
     QTest::addRow("data size zero") << dataOnly << true;
-    QTest::addRow("30 bytes") << QByteArray(30, '\0') << true;
+    QTest::addRow("cut inside its header") << wavBytes(0, true).left(30) << true;
+    QTest::addRow("empty") << QByteArray() << true;
+    QTest::addRow("30 bytes of something else") << QByteArray(30, '\0') << false;
     QTest::addRow("not RIFF") << QByteArray("ID3").append(QByteArray(200, '\0')) << false;
+    // Another program's WAV whose bytes 40-43 are not a data size at all: the
+    // extensible format's fmt chunk is 40 bytes long.
+    QByteArray extensible = wavBytes(3200);
+    qToLittleEndian<quint32>(40, extensible.data() + 16);
+    qToLittleEndian<quint16>(0xfffe, extensible.data() + 20);
+    qToLittleEndian<quint32>(0, extensible.data() + 40);
+    QTest::addRow("another layout with 0 at offset 40") << extensible << false;
+    QByteArray stereo = wavBytes(3200, true);
+    qToLittleEndian<quint16>(2, stereo.data() + 22);
+    QTest::addRow("stereo with both sizes zero") << stereo << false;
 }
 
 void TestRecordingsListing::orphanFlag()
@@ -309,7 +321,14 @@ void TestRecordingsListing::cleanUpRepairsAudioAndRemovesOnlyEmptyFiles()
     const QByteArray intact = wavBytes(3200);
     writeFile(live + QStringLiteral("/cut_with_audio.wav"), withAudio);
     writeFile(live + QStringLiteral("/cut_empty.wav"), wavBytes(0, true));
-    writeFile(live + QStringLiteral("/tiny.WAV"), QByteArray(30, '\0'));
+    writeFile(live + QStringLiteral("/tiny.WAV"), wavBytes(0, true).left(30));
+    // Another program's file: never written to, never removed.
+    QByteArray foreign = wavBytes(3200);
+    qToLittleEndian<quint32>(40, foreign.data() + 16);
+    qToLittleEndian<quint16>(0xfffe, foreign.data() + 20);
+    qToLittleEndian<quint32>(0, foreign.data() + 40);
+    writeFile(live + QStringLiteral("/foreign.wav"), foreign);
+    writeFile(live + QStringLiteral("/zeros.wav"), QByteArray(30, '\0'));
     writeFile(live + QStringLiteral("/intact.wav"), intact);
     writeFile(live + QStringLiteral("/song.mp3"), QByteArray(30, '\0'));
     // A link to a cut-off file elsewhere is neither written through nor removed.
@@ -332,6 +351,8 @@ void TestRecordingsListing::cleanUpRepairsAudioAndRemovesOnlyEmptyFiles()
     QVERIFY(!QFileInfo::exists(live + QStringLiteral("/cut_empty.wav")));
     QVERIFY(!QFileInfo::exists(live + QStringLiteral("/tiny.WAV")));
     QCOMPARE(readBytes(live + QStringLiteral("/intact.wav")), intact);
+    QCOMPARE(readBytes(live + QStringLiteral("/foreign.wav")), foreign);
+    QCOMPARE(readBytes(live + QStringLiteral("/zeros.wav")), QByteArray(30, '\0'));
     QVERIFY(QFileInfo::exists(live + QStringLiteral("/song.mp3")));
     QVERIFY(QFileInfo(live + QStringLiteral("/link.wav")).isSymLink());
     QCOMPARE(readBytes(outside), wavBytes(3200, true));
