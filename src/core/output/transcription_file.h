@@ -17,7 +17,7 @@ QString transcriptionTypeLabel(TranscriptionFileSource source);
 struct TranscriptionFile {
     QString path;
     QString name;
-    // The status-change time, the nearest the file system has to a creation time.
+    // When it was made (fileCreationTime): a rename keeps it.
     QDateTime created;
     QDateTime modified;
     qint64 size = 0;

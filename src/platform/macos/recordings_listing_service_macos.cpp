@@ -1,5 +1,6 @@
 #include "recordings_listing_service_macos.h"
 
+#include "core/output/file_times.h"
 #include "core/output/transcription_file.h"
 #include "core/recordings/wav_header_check.h"
 #include "shared/utils/app_exception.h"
@@ -92,7 +93,7 @@ Listing listFolder(const QString &folder, const QString &transcriptsRoot,
         recording.filePath = file.absoluteFilePath();
         recording.fileName = file.fileName();
         recording.sizeBytes = file.size();
-        recording.createdAt = file.metadataChangeTime();
+        recording.createdAt = fileCreationTime(file);
         recording.modifiedAt = file.lastModified();
         if (isWav(file)) {
             const std::optional<QByteArray> header = readHeader(recording.filePath);

@@ -1,5 +1,6 @@
 #include "transcription_file_service_macos.h"
 
+#include "core/output/file_times.h"
 #include "core/output/transcription_format.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
@@ -116,8 +117,7 @@ Outcome<QList<TranscriptionFile>> listFiles(const QString &root)
             if (!file.absoluteFilePath().endsWith(QLatin1String(".txt")))
                 continue;
             outcome.value.append(TranscriptionFile{file.absoluteFilePath(), file.fileName(),
-                                                   file.metadataChangeTime(), file.lastModified(),
-                                                   file.size()});
+                                                   fileCreationTime(file), file.lastModified(), file.size()});
         }
     }
     std::stable_sort(

@@ -353,6 +353,19 @@ void TestTranscriptionFileService::rename()
     writeFile(folder + QStringLiteral("taken.txt"), "taken");
     QVERIFY(QFile::link(home.path() + QStringLiteral("/nowhere"), folder + QStringLiteral("link.txt")));
 
+    const auto createdOf = [&](const QString &path) {
+        for (const TranscriptionFile &file : awaitTask(service->listTranscriptions())) {
+            if (file.path == path)
+                return file.created;
+        }
+        return QDateTime();
+    };
+    const QDateTime created = createdOf(original);
+    QVERIFY(created.isValid());
+    // Past the millisecond the file was made in: a rename that set the date
+    // anew would show.
+    QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentDateTime() > created.addMSecs(5); }, 1000));
+
     QString renamed;
     QCOMPARE(errorOf([&]() -> QCoro::Task<> {
                  // g++ 12: the task in its own statement, not inside the co_await.
@@ -374,6 +387,7 @@ void TestTranscriptionFileService::rename()
     QCOMPARE(renamed, folder + expectedName);
     QCOMPARE(readBytes(renamed), QByteArray("original"));
     QVERIFY(log.contains(QStringLiteral("Renamed file from "))); // the paths wrap in the log frame
+    QCOMPARE(createdOf(renamed), created);                       // made when it was made, whatever its name
 
     const QString missing = folder + QStringLiteral("missing.txt");
     QCOMPARE(errorOf(service->renameTranscription(missing, newName)),
