@@ -21,6 +21,7 @@ private slots:
     void compressedFilesKeepTheirFormat();
     void autoSaveModeDecidesTheFile_data();
     void autoSaveModeDecidesTheFile();
+    void textStaysOutOfTheLogAtInfo();
     void stopDuringChunkThreeOfFive();
     void stopOnAShortFileHasNoEffect();
     void failuresAreReported_data();
@@ -52,6 +53,26 @@ void TestUploadNotifier::lengthChoosesOneRunOrChunks_data()
     QTest::newRow("30.0 s: one run") << 30.0 << 0;
     QTest::newRow("30.1 s: chunks") << 30.1 << 2;
     QTest::newRow("2 minutes: 6 chunks") << 120.0 << 6;
+}
+
+// At the info level a message names how long a text is, never the text.
+void TestUploadNotifier::textStaysOutOfTheLogAtInfo()
+{
+    qputenv("QUILLET_LOG_LEVEL", "info");
+    AppLogger::init();
+    UploadFixture f;
+    const QString path = f.audio(QStringLiteral("talk.wav"));
+    QVERIFY(writeWav(path, 5));
+    f.whisper->answers = {{QStringLiteral("Minutes of the board on Project Quokkaberry"), 0.8}};
+    LogCapture log;
+    const std::optional<QString> saved = awaitTask(f.upload()->transcribeFile(path));
+    AppLogger::shutdown();
+    qunsetenv("QUILLET_LOG_LEVEL");
+    QVERIFY(saved);
+    QVERIFY(log.contains(QStringLiteral("Transcription complete in ")));
+    QVERIFY(log.contains(QStringLiteral("(43 characters)")));
+    QVERIFY(!log.contains(QStringLiteral("Quokkaberry")));
+    QVERIFY(!log.contains(QStringLiteral("Minutes of the")));
 }
 
 void TestUploadNotifier::lengthChoosesOneRunOrChunks()

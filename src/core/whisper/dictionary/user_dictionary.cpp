@@ -210,6 +210,7 @@ QCoro::Task<bool> UserDictionary::replaceEntry(QString term, DictionaryEntry ent
         co_return false;
     m_entries[index] = entry;
     _save();
-    AppLogger::info(QStringLiteral("Edited dictionary entry: %1 -> %2").arg(term, entry.term));
+    AppLogger::info(QStringLiteral("Edited dictionary entry: %1 -> %2")
+                        .arg(LogText::shown(term), LogText::shown(entry.term)));
     co_return true;
 }

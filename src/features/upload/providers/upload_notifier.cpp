@@ -3,6 +3,7 @@
 #include "core/whisper/whisper_limits.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/log_text.h"
 #include "shared/utils/transcription_cleaner.h"
 
 #include <QElapsedTimer>
@@ -27,11 +28,6 @@ QString fileNameOf(const QString &path)
 QString seconds(double value)
 {
     return QString::number(value, 'f', 1);
-}
-
-QString shortened(const QString &text)
-{
-    return text.size() > 100 ? text.left(100) + QStringLiteral("...") : text;
 }
 
 QString correctedText(const UploadRunContext &context, const QString &text)
@@ -264,7 +260,7 @@ QCoro::Task<std::optional<QString>> UploadNotifier::_direct(const UploadRunConte
         co_return std::nullopt;
     }
     AppLogger::info(
-        QStringLiteral("Transcription complete in %1ms: \"%2\"").arg(elapsed).arg(shortened(text)));
+        QStringLiteral("Transcription complete in %1ms: %2").arg(elapsed).arg(LogText::quoted(text)));
 
     std::optional<QString> saved;
     if (settings.autoSaveMode == AutoSaveMode::all) {
