@@ -60,6 +60,7 @@ private slots:
     void failedWriteKeepsTheChangeInMemory();
 
     void importAddsOnlyNewTerms();
+    void importOfAHundredThousandTerms();
     void importOfBadTextChangesNothing_data();
     void importOfBadTextChangesNothing();
     void exportThenImport();
@@ -480,6 +481,32 @@ void TestUserDictionary::importAddsOnlyNewTerms()
     QCOMPARE(dictionary.entries().at(1).createdAt, localTime(8)); // kept from the text
     QCOMPARE(DictionaryJson::decode(storedText()), expected);
     QVERIFY(log.contains(QStringLiteral("Imported 2 dictionary entries"), LogLevel::info));
+}
+
+// A list the size users import from a glossary: each term checked once
+// against what is there (it took minutes, the whole program waiting, when each
+// was searched for in the list).
+void TestUserDictionary::importOfAHundredThousandTerms()
+{
+    UserDictionary dictionary(openStore());
+    QList<DictionaryEntry> first;
+    for (int i = 0; i < 50000; ++i)
+        first.append(entry(QStringLiteral("term%1").arg(i)));
+    QCOMPARE(awaitTask(dictionary.importFromJson(DictionaryJson::encode(first, true))), 50000);
+
+    // Half of them already there in other letter cases, and each new one twice.
+    QList<DictionaryEntry> second;
+    for (int i = 25000; i < 75000; ++i) {
+        second.append(entry(QStringLiteral("TERM%1").arg(i)));
+        if (i >= 50000)
+            second.append(entry(QStringLiteral("Term%1").arg(i)));
+    }
+    QCOMPARE(second.size(), 75000);
+    QCOMPARE(awaitTask(dictionary.importFromJson(DictionaryJson::encode(second, true))), 25000);
+    QCOMPARE(dictionary.entries().size(), 75000);
+    QCOMPARE(dictionary.entries().at(49999).term, QStringLiteral("term49999"));
+    QCOMPARE(dictionary.entries().at(50000).term, QStringLiteral("TERM50000"));
+    QCOMPARE(DictionaryJson::decode(storedText()).size(), 75000);
 }
 
 void TestUserDictionary::importOfBadTextChangesNothing_data()

@@ -4,6 +4,8 @@
 #include "shared/utils/app_logger.h"
 #include "shared/utils/log_text.h"
 
+#include <QSet>
+
 UserDictionary::UserDictionary(std::shared_ptr<QSettings> preferences)
     : m_preferences(std::move(preferences))
 {}
@@ -184,10 +186,19 @@ QCoro::Task<int> UserDictionary::importFromJson(QString text)
     }
     if (!readable) // returned outside the handler (g++ 12 coroutine bugs)
         co_return 0;
+    // One pass with a set of the terms already there (case-insensitively, as
+    // hasTerm compares): a list of a hundred thousand imports in milliseconds,
+    // where a search of the list per term took minutes.
+    QSet<QString> known;
+    known.reserve(m_entries.size() + imported.size());
+    for (const DictionaryEntry &entry : std::as_const(m_entries))
+        known.insert(entry.term.toLower());
     int added = 0;
     for (const DictionaryEntry &entry : imported) {
-        if (_indexOf(entry.term) >= 0)
+        const QString key = entry.term.toLower();
+        if (known.contains(key))
             continue;
+        known.insert(key);
         m_entries.append(entry);
         ++added;
     }
