@@ -28,9 +28,11 @@ const QString abortedMessage = QStringLiteral("Transcription aborted");
 
 // Detects the language on the first seconds and remembers it when likely.
 std::optional<QString> detectLanguage(whisper_context *context, const std::vector<float> &samples,
-                                      LanguageMemory &languages, QString &choice)
+                                      const RecognitionOptions &options, LanguageMemory &languages,
+                                      QString &choice)
 {
-    const std::optional<WhisperFFI::DetectedLanguage> found = WhisperFFI::detectLanguage(context, samples);
+    const std::optional<WhisperFFI::DetectedLanguage> found =
+        WhisperFFI::detectLanguage(context, samples, options.fitEncoderToAudio);
     if (!found) {
         languages.forget();
         choice = QStringLiteral("left to the model");
@@ -56,7 +58,7 @@ RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<
             if (remembered)
                 outcome.languageChoice = QStringLiteral("reused ") + *remembered;
             else
-                runLanguage = detectLanguage(context.get(), samples, *languages, outcome.languageChoice);
+                runLanguage = detectLanguage(context.get(), samples, options, *languages, outcome.languageChoice);
             if (remembered)
                 runLanguage = remembered;
         }
@@ -70,7 +72,7 @@ RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<
             if (LanguageMemory::doubts(figures)) {
                 QString check;
                 const std::optional<QString> detected =
-                    detectLanguage(context.get(), samples, *languages, check);
+                    detectLanguage(context.get(), samples, options, *languages, check);
                 outcome.languageChoice +=
                     QStringLiteral(", doubted (log p %1, no speech %2), %3")
                         .arg(QString::number(figures.meanLogProbability, 'f', 2),

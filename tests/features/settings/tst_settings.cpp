@@ -23,7 +23,7 @@ const QString defaultJson = QStringLiteral(
     R"("enableDomainCorrections":true,"autoDetectDomain":false,"showRecordingIndicator":true,)"
     R"("autoStartOnLogin":true,"themeMode":"system","voiceDetectionSensitivity":0.5,"baseTemperature":0.0,)"
     R"("maxHallucinationRetries":3,"temperatureIncrement":0.2,"suppressNonSpeechTokens":true,)"
-    R"("fitEncoderToAudio":true,)"
+    R"("fitEncoderToAudio":false,)"
     R"("autoIncreaseVolume":true,"transcriptionsDirectory":"","autoSaveMode":"all",)"
     R"("recordingAudioDirectory":"","appVersion":"0.1.0","addSpaceAfterDictation":true,"hotkeyMode":"toggle",)"
     R"("playDictationSounds":false})");

@@ -407,20 +407,21 @@ void TestSettingsPages::sizedEncoderIsStoredAndAnnounced()
 {
     auto registry = newRegistry();
     AdditionalPageViewModel page(*registry);
-    QVERIFY(page.fitEncoderToAudio()); // on by default
-    QSignalSpy changes(&page, &SettingsPageBase::changed);
-    page.setFitEncoderToAudio(false);
-    QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
+    // Off by default: the full window the models were trained on.
     QVERIFY(!page.fitEncoderToAudio());
+    QSignalSpy changes(&page, &SettingsPageBase::changed);
+    page.setFitEncoderToAudio(true);
+    QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
+    QVERIFY(page.fitEncoderToAudio());
     QVERIFY(!changes.isEmpty());
-    QCOMPARE(stored().value("fitEncoderToAudio").toBool(true), false);
-    // Off again is no change and no message; on again is both.
-    page.setFitEncoderToAudio(false);
+    QCOMPARE(stored().value("fitEncoderToAudio").toBool(false), true);
+    // On again is no change and no message; off again is both.
+    page.setFitEncoderToAudio(true);
     QTest::qWait(50);
     QCOMPARE(m_mainWindow->messages.size(), 1);
-    page.setFitEncoderToAudio(true);
+    page.setFitEncoderToAudio(false);
     QTRY_COMPARE(m_mainWindow->messages.size(), 2);
-    QCOMPARE(stored().value("fitEncoderToAudio").toBool(false), true);
+    QCOMPARE(stored().value("fitEncoderToAudio").toBool(true), false);
 }
 
 void TestSettingsPages::capturedHotkeyIsStoredThenAnnounced()

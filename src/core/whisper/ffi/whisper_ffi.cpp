@@ -225,16 +225,17 @@ int WhisperFFI::transcribeExtended(whisper_context *context, const std::vector<f
     return lib().transcribe(context, samples.data(), static_cast<int32_t>(count), &run);
 }
 
-std::optional<WhisperFFI::DetectedLanguage> WhisperFFI::detectLanguage(whisper_context *context,
-                                                                       const std::vector<float> &samples)
+std::optional<WhisperFFI::DetectedLanguage>
+WhisperFFI::detectLanguage(whisper_context *context, const std::vector<float> &samples, bool fitEncoder)
 {
     const Library &l = lib();
+    const qint64 seconds = fitEncoder ? detectionSeconds : 30;
     const auto count = static_cast<int32_t>(
-        std::min<qint64>(qint64(samples.size()), qint64(detectionSeconds) * WhisperLimits::sampleRate));
+        std::min<qint64>(qint64(samples.size()), seconds * WhisperLimits::sampleRate));
     float probability = 0.0f;
     const int id =
         l.detectLanguage(checked(context), samples.data(), count, CpuTopology::recognitionThreads(),
-                         encoderContextFor(count), &probability);
+                         fitEncoder ? encoderContextFor(count) : 0, &probability);
     const QString code = getLanguageString(id);
     if (code.isEmpty())
         return std::nullopt;

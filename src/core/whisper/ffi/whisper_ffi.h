@@ -42,11 +42,13 @@ public:
         QString code; // "en", "de", ...
         float probability = 0;
     };
-    // Detects the language from the first `detectionSeconds` of the samples
-    // with the encoder sized to them: a fraction of a full pass. None when
-    // the model cannot tell (too little audio, a failed run).
+    // Detects the language as whisper.cpp does, from the first 30 seconds with
+    // the model's full encoder window; with `fitEncoder`, from the first
+    // `detectionSeconds` with the encoder sized to them (a fraction of a full
+    // pass, of unmeasured accuracy). None when the model cannot tell (too
+    // little audio, a failed run).
     static std::optional<DetectedLanguage> detectLanguage(whisper_context *context,
-                                                          const std::vector<float> &samples);
+                                                          const std::vector<float> &samples, bool fitEncoder);
     static constexpr int detectionSeconds = 3;
 
     // The last run's mean log-probability over its text tokens (0 without

@@ -34,8 +34,10 @@ struct SettingsState {
     double temperatureIncrement = 0.2;
     bool suppressNonSpeechTokens = true;
     // A dictation's encoder runs over the dictation's own length (and a
-    // margin) instead of whisper.cpp's full 30-second window.
-    bool fitEncoderToAudio = true;
+    // margin) instead of whisper.cpp's full 30-second window. Off by default:
+    // the released models are trained on the full window, and their accuracy
+    // with a shorter one is not known.
+    bool fitEncoderToAudio = false;
     bool autoIncreaseVolume = true;
     QString transcriptionsDirectory;
     AutoSaveMode autoSaveMode = AutoSaveMode::all;

@@ -108,11 +108,11 @@ Item {
         SettingsCard {
             theme: root.theme
             title: "Recognition Speed"
-            explanation: "The model reads only as much audio as you dictated instead of a full 30-second window: short dictations arrive several times sooner. Turn off if short dictations come out wrong."
+            explanation: "The model reads only as much audio as you dictated instead of its full 30-second window: short dictations arrive several times sooner, but the models were trained on the full window and may recognise less accurately."
             SwitchRow {
                 theme: root.theme
                 switchName: "fitEncoderSwitch"
-                text: "Size the model's listening window to each dictation"
+                text: "Faster recognition of short dictations (may reduce accuracy)"
                 checked: root.model.fitEncoderToAudio
                 onSwitched: on => root.model.setFitEncoderToAudio(on)
             }
