@@ -1,5 +1,8 @@
 #include "history_database.h"
 
+#include "shared/utils/private_files.h"
+
+#include <QFile>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -39,9 +42,14 @@ std::map<QString, std::weak_ptr<HistoryDatabase>> &instances()
     return map;
 }
 
-QString failure(const QString &what, const QSqlError &error)
+using Problem = HistoryDatabase::Problem;
+using Outcome = HistoryDatabase::Outcome;
+
+Outcome failure(const QString &what, const QSqlError &error)
 {
-    return what + QStringLiteral(": ") + error.text();
+    // SQLITE_CORRUPT and SQLITE_NOTADB, as primary or extended codes.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return Problem{what + QStringLiteral(": ") + error.text(), code == 11 || code == 26};
 }
 
 QVariant nullable(const std::optional<QString> &value)
@@ -50,7 +58,7 @@ QVariant nullable(const std::optional<QString> &value)
 }
 
 // Runs on the database's own thread.
-std::optional<QString> openOnThread(const QString &connection, const QString &path)
+Outcome openOnThread(const QString &connection, const QString &path)
 {
     if (QSqlDatabase::contains(connection) && QSqlDatabase::database(connection, false).isOpen())
         return std::nullopt;
@@ -62,8 +70,14 @@ std::optional<QString> openOnThread(const QString &connection, const QString &pa
         return failure(QStringLiteral("Failed to open the history database"), db.lastError());
 
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return failure(QStringLiteral("Failed to read the history database version"), query.lastError());
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        const Outcome error =
+            failure(QStringLiteral("Failed to read the history database version"), query.lastError());
+        // Not left open: the next open must look at the file again.
+        query.finish();
+        db.close();
+        return error;
+    }
     if (query.value(0).toInt() != 0)
         return std::nullopt; // made before: its schema is in place
     query.finish();
@@ -77,7 +91,7 @@ std::optional<QString> openOnThread(const QString &connection, const QString &pa
     statements.append(QStringLiteral("PRAGMA user_version = %1").arg(HistoryDatabase::schemaVersion));
     for (const QString &statement : std::as_const(statements)) {
         if (!query.exec(statement)) {
-            const QString error =
+            const Outcome error =
                 failure(QStringLiteral("Failed to create the history database"), query.lastError());
             db.rollback();
             return error;
@@ -88,11 +102,11 @@ std::optional<QString> openOnThread(const QString &connection, const QString &pa
     return std::nullopt;
 }
 
-std::optional<QString> insertOnThread(const QString &connection, const TranscriptionRecord &record)
+Outcome insertOnThread(const QString &connection, const TranscriptionRecord &record)
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     if (!db.isOpen())
-        return QStringLiteral("The history database is not open");
+        return Problem{QStringLiteral("The history database is not open")};
     QSqlQuery query(db);
     // Values are bound, never spliced into the statement: a file name or a
     // transcript can hold any text.
@@ -124,6 +138,20 @@ void closeOnThread(const QString &connection)
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+}
+
+Outcome replaceOnThread(const QString &connection, const QString &path, const QString &keptAs)
+{
+    closeOnThread(connection);
+    if (!QFile::rename(path, keptAs))
+        return Problem{QStringLiteral("Failed to move the damaged history database aside to ") + keptAs};
+    // A journal left beside the new file would be played into it.
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        if (QFile::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), keptAs + QLatin1String(suffix));
+    }
+    PrivateFiles::createFile(path);
+    return openOnThread(connection, path);
 }
 
 } // namespace
@@ -168,12 +196,17 @@ HistoryDatabase::~HistoryDatabase()
     m_thread.waitForDone();
 }
 
-QFuture<std::optional<QString>> HistoryDatabase::open()
+QFuture<HistoryDatabase::Outcome> HistoryDatabase::open()
 {
     return QtConcurrent::run(&m_thread, openOnThread, m_connection, m_path);
 }
 
-QFuture<std::optional<QString>> HistoryDatabase::insert(TranscriptionRecord record)
+QFuture<HistoryDatabase::Outcome> HistoryDatabase::insert(TranscriptionRecord record)
 {
     return QtConcurrent::run(&m_thread, insertOnThread, m_connection, std::move(record));
+}
+
+QFuture<HistoryDatabase::Outcome> HistoryDatabase::replace(QString keptAs)
+{
+    return QtConcurrent::run(&m_thread, replaceOnThread, m_connection, m_path, std::move(keptAs));
 }

@@ -23,4 +23,7 @@ public:
                       std::optional<QString> savedFilePath) = 0;
     // Closes the connection and forgets it.
     virtual void dispose() = 0;
+    // What the user must hear about the last save besides its result (a
+    // damaged history replaced by a new one), once; empty otherwise.
+    virtual std::optional<QString> takeNotice() { return std::nullopt; }
 };

@@ -5,7 +5,10 @@
 #include "shared/utils/private_files.h"
 
 #include <QCoroFuture>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 TranscriptionHistoryServiceImpl::~TranscriptionHistoryServiceImpl() = default;
@@ -31,11 +34,41 @@ QCoro::Task<> TranscriptionHistoryServiceImpl::initialize()
     const QString path = databasePath();
     AppLogger::info(QStringLiteral("Initializing transcription history database at: ") + path);
     const std::shared_ptr<HistoryDatabase> database = HistoryDatabase::forPath(path);
-    QFuture<std::optional<QString>> opening = database->open();
-    const std::optional<QString> error = co_await opening;
-    if (error)
-        throw AppException(*error);
+    QCoro::Task<HistoryDatabase::Outcome> opening = _open(database);
+    const HistoryDatabase::Outcome problem = co_await opening;
+    if (problem)
+        throw AppException(problem->message);
     m_database = database;
+}
+
+QCoro::Task<HistoryDatabase::Outcome>
+TranscriptionHistoryServiceImpl::_open(std::shared_ptr<HistoryDatabase> database)
+{
+    QFuture<HistoryDatabase::Outcome> opening = database->open();
+    const HistoryDatabase::Outcome problem = co_await opening;
+    if (!problem || !problem->damaged)
+        co_return problem;
+    QCoro::Task<HistoryDatabase::Outcome> replacing = _replace(database, *problem);
+    co_return co_await replacing;
+}
+
+QCoro::Task<HistoryDatabase::Outcome>
+TranscriptionHistoryServiceImpl::_replace(std::shared_ptr<HistoryDatabase> database,
+                                          HistoryDatabase::Problem problem)
+{
+    // Kept, never deleted: the rows in it may still be read by other means.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString keptAs = database->path() + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; QFile::exists(keptAs); ++n)
+        keptAs = database->path() + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
+    AppLogger::error(QStringLiteral("The history database is damaged (%1); keeping it as %2")
+                         .arg(problem.message, keptAs));
+    QFuture<HistoryDatabase::Outcome> replacing = database->replace(keptAs);
+    const HistoryDatabase::Outcome outcome = co_await replacing;
+    if (!outcome)
+        m_notice = QStringLiteral("The history database was damaged: it was kept as %1 and a new one started")
+                       .arg(QFileInfo(keptAs).fileName());
+    co_return outcome;
 }
 
 QCoro::Task<TranscriptionRecord> TranscriptionHistoryServiceImpl::saveTranscription(
@@ -66,10 +99,18 @@ QCoro::Task<TranscriptionRecord> TranscriptionHistoryServiceImpl::saveTranscript
     record.chunkCount = chunkCount;
     record.savedFilePath = std::move(savedFilePath);
 
-    QFuture<std::optional<QString>> inserting = database->insert(record);
-    const std::optional<QString> error = co_await inserting;
-    if (error)
-        throw AppException(*error);
+    QFuture<HistoryDatabase::Outcome> inserting = database->insert(record);
+    HistoryDatabase::Outcome problem = co_await inserting;
+    if (problem && problem->damaged) {
+        QCoro::Task<HistoryDatabase::Outcome> replacing = _replace(database, *problem);
+        problem = co_await replacing;
+        if (!problem) {
+            QFuture<HistoryDatabase::Outcome> again = database->insert(record);
+            problem = co_await again;
+        }
+    }
+    if (problem)
+        throw AppException(problem->message);
     AppLogger::info(QStringLiteral("Saved transcription record: ") + record.id);
     co_return record;
 }

@@ -50,6 +50,9 @@ private slots:
     void reopeningKeepsRowsAndSchema();
     void oneConnectionPerFileForEveryService();
     void missingHomeFails();
+    void damagedHistoryIsKeptAndANewOneStarted_data();
+    void damagedHistoryIsKeptAndANewOneStarted();
+    void historyThatCannotBeOpenedIsNotReplaced();
     void recordTextAndJsonForms();
 
 private:
@@ -220,6 +223,75 @@ void TestTranscriptionHistory::missingHomeFails()
              QStringLiteral("StateError: HOME environment variable not set"));
     QVERIFY(!service.isOpen());
     qputenv("HOME", m_home.toUtf8());
+}
+
+void TestTranscriptionHistory::damagedHistoryIsKeptAndANewOneStarted_data()
+{
+    QTest::addColumn<bool>("notADatabase");
+    QTest::newRow("not a database at all") << true;
+    QTest::newRow("its table's pages overwritten") << false;
+}
+
+void TestTranscriptionHistory::damagedHistoryIsKeptAndANewOneStarted()
+{
+    QFETCH(bool, notADatabase);
+    const QString path = TranscriptionHistoryServiceImpl::databasePath();
+    if (notADatabase) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("a text file where the history should be\n").repeated(200));
+    } else {
+        TranscriptionHistoryServiceImpl earlier;
+        save(earlier, QStringLiteral("kept in the old file"));
+        earlier.dispose();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 4096);
+        QVERIFY(file.seek(4096)); // the first page, with the schema, stays readable
+        file.write(QByteArray(file.size() - 4096, char(0xab)));
+    }
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    const QByteArray damagedBytes = damaged.readAll();
+    damaged.close();
+
+    TranscriptionHistoryServiceImpl service;
+    const TranscriptionRecord record = save(service, QStringLiteral("saved after all"));
+    QCOMPARE(sqlite(QStringLiteral("SELECT id, text FROM transcriptions")),
+             record.id + QStringLiteral("|saved after all"));
+    QCOMPARE(sqlite(QStringLiteral("PRAGMA user_version")), QStringLiteral("1"));
+
+    const QStringList kept =
+        QDir(m_home + QStringLiteral("/Quillet"))
+            .entryList({QStringLiteral(".history.db.broken-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    QFile keptFile(m_home + QStringLiteral("/Quillet/") + kept.first());
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), damagedBytes);
+    QCOMPARE(keptFile.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    const std::optional<QString> notice = service.takeNotice();
+    QVERIFY(notice);
+    QVERIFY2(notice->contains(kept.first()), qPrintable(*notice));
+    QVERIFY(!service.takeNotice()); // said once
+}
+
+// Not damaged, only out of reach: nothing is moved, and the cause is the error.
+void TestTranscriptionHistory::historyThatCannotBeOpenedIsNotReplaced()
+{
+    const QString path = TranscriptionHistoryServiceImpl::databasePath();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    TranscriptionHistoryServiceImpl service;
+    const QString error =
+        errorOf(service.saveTranscription(QStringLiteral("x"), 1, TranscriptionSource::fileUpload,
+                                          std::nullopt, std::nullopt, 0.5, std::nullopt, std::nullopt));
+    QVERIFY2(error.contains(QStringLiteral("unable to open database file")), qPrintable(error));
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(QDir(m_home + QStringLiteral("/Quillet"))
+                .entryList({QStringLiteral(".history.db.broken-*")}, QDir::AllEntries | QDir::Hidden)
+                .isEmpty());
+    QVERIFY(!service.takeNotice());
 }
 
 void TestTranscriptionHistory::recordTextAndJsonForms()

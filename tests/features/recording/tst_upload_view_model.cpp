@@ -37,6 +37,8 @@ private slots:
     void progressRowFollowsTheRun();
     void clickOpensTheDialogAndRunsTheChoice();
     void errorStaysUntilTheNextRunOrADismissal();
+    void textThatCannotBeKeptIsShownWithWhy_data();
+    void textThatCannotBeKeptIsShownWithWhy();
     void pageWaitsForTheUpload();
 };
 
@@ -227,6 +229,60 @@ void TestUploadViewModel::errorStaysUntilTheNextRunOrADismissal()
     model.drop(urls({good}));
     QCOMPARE(model.errorMessage(), QString()); // gone as soon as the next run starts
     QTRY_COMPARE(f.state().status, UploadStatus::completed);
+    QCOMPARE(model.errorMessage(), QString());
+}
+
+void TestUploadViewModel::textThatCannotBeKeptIsShownWithWhy_data()
+{
+    QTest::addColumn<QString>("inTheWay"); // what stands where the app writes
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("transcripts");
+    QTest::addColumn<QString>("historyRows");
+    QTest::newRow("transcripts folder is a file")
+        << "Transcriptions" << 2.0 << "Transcript not saved: " << 0 << "1";
+    QTest::newRow("transcripts folder is a file, long file")
+        << "Transcriptions" << 40.0 << "Transcript not saved: " << 0 << "1";
+    QTest::newRow("history is a folder") << ".history.db" << 2.0 << "Not saved in the history: " << 1 << "";
+    QTest::newRow("history is damaged")
+        << ".history.db damaged" << 2.0
+        << "The history database was damaged: it was kept as .history.db.broken-" << 1 << "1";
+}
+
+// The text stays on screen with a banner that says what it could not be
+// kept in and why, until the user dismisses it.
+void TestUploadViewModel::textThatCannotBeKeptIsShownWithWhy()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(double, seconds);
+    QFETCH(QString, message);
+    QFETCH(int, transcripts);
+    QFETCH(QString, historyRows);
+    UploadFixture f;
+    UploadViewModel model(*f.registry);
+    const QString quillet = f.home() + QStringLiteral("/Quillet/");
+    QVERIFY(QDir().mkpath(quillet));
+    if (inTheWay == QLatin1String(".history.db")) {
+        QVERIFY(QDir().mkpath(quillet + inTheWay));
+    } else {
+        QFile blocker(quillet + inTheWay.section(QLatin1Char(' '), 0, 0));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not what the app expects here\n");
+    }
+    const QString path = f.audio(QStringLiteral("talk.wav"));
+    QVERIFY(writeWav(path, seconds));
+
+    model.drop(urls({path}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().status == UploadStatus::completed, 20000);
+    QVERIFY2(model.errorMessage().startsWith(message), qPrintable(model.errorMessage()));
+    QCOMPARE(f.state().errorMessage, model.errorMessage());
+    QCOMPARE(f.transcripts().size(), transcripts);
+    if (!historyRows.isEmpty())
+        QCOMPARE(f.history(QStringLiteral("SELECT count(*) FROM transcriptions")), historyRows);
+    // The text itself is still on the page.
+    QCOMPARE(f.transcription().status, TranscriptionStatus::completed);
+    QVERIFY(!f.transcription().transcribedText.value_or(QString()).isEmpty());
+    model.dismissError();
     QCOMPARE(model.errorMessage(), QString());
 }
 

@@ -120,7 +120,11 @@ QString UploadViewModel::partialLine() const
 
 QString UploadViewModel::errorMessage() const
 {
-    if (m_state.status != UploadStatus::error || m_errorDismissed)
+    // A finished run carries one when its text could not be kept.
+    const bool finished = m_state.status == UploadStatus::error ||
+                          m_state.status == UploadStatus::completed ||
+                          m_state.status == UploadStatus::cancelled;
+    if (!finished || m_errorDismissed)
         return QString();
     return m_state.errorMessage.value_or(QString());
 }

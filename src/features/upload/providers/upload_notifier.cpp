@@ -3,6 +3,7 @@
 #include "core/whisper/whisper_limits.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/error_for_user.h"
 #include "shared/utils/log_text.h"
 #include "shared/utils/transcription_cleaner.h"
 
@@ -116,6 +117,7 @@ QCoro::Task<std::optional<QString>> UploadNotifier::selectAndTranscribe()
     if (_refuseWhileBusy())
         co_return std::nullopt;
     m_cancelRequested = false;
+    m_saveProblems.clear();
     m_source = TranscriptionFileSource::fileUpload;
     m_alwaysSave = false;
     _publish(_freshRun(UploadStatus::selecting));
@@ -155,6 +157,7 @@ UploadNotifier::transcribeFile(QString path, TranscriptionFileSource source, boo
     if (_refuseWhileBusy())
         co_return std::nullopt;
     m_cancelRequested = false;
+    m_saveProblems.clear();
     m_source = source;
     m_alwaysSave = alwaysSave;
     UploadState next = _freshRun(UploadStatus::loading);
@@ -278,6 +281,7 @@ QCoro::Task<std::optional<QString>> UploadNotifier::_direct(const UploadRunConte
         next.status = UploadStatus::completed;
         next.progress = 1.0;
         next.savedFilePath = saved;
+        next.errorMessage = _saveProblem();
     }));
     _mirrorResult(text, elapsed, result.language, result.confidence);
     co_return text;
@@ -378,6 +382,7 @@ QCoro::Task<std::optional<QString>> UploadNotifier::_chunked(const UploadRunCont
         next.status = cancelled ? UploadStatus::cancelled : UploadStatus::completed;
         next.progress = 1.0;
         next.savedFilePath = saved;
+        next.errorMessage = _saveProblem();
     }));
     if (cleaned.isEmpty()) {
         _mirror(TranscriptionStatus::idle);
@@ -394,16 +399,17 @@ QCoro::Task<std::optional<QString>> UploadNotifier::_saveTranscriptFile(const Up
     const auto self = shared_from_this();
     const QString sourceName = state().fileName.value_or(QStringLiteral("audio"));
     std::optional<QString> saved;
-    std::optional<QString> error;
+    std::exception_ptr failure;
     try {
         QCoro::Task<QString> saving = context.transcriptFiles->saveTranscription(text, sourceName, m_source,
                                                                                  durationSeconds, confidence);
         saved = co_await saving;
     } catch (...) {
-        error = describeError(std::current_exception());
+        failure = std::current_exception();
     }
-    if (error) {
-        AppLogger::warning(QStringLiteral("Failed to save transcription file: ") + *error);
+    if (failure) {
+        AppLogger::warning(QStringLiteral("Failed to save transcription file: ") + describeError(failure));
+        m_saveProblems.append(QStringLiteral("Transcript not saved: ") + ErrorForUser::reason(failure));
         co_return std::nullopt;
     }
     AppLogger::info(QStringLiteral("Transcription saved to: ") + *saved);
@@ -418,17 +424,28 @@ QCoro::Task<> UploadNotifier::_saveHistory(const UploadRunContext &context, QStr
                                            std::optional<QString> savedFilePath)
 {
     const auto self = shared_from_this();
-    std::optional<QString> error;
+    std::exception_ptr failure;
     try {
         QCoro::Task<TranscriptionRecord> saving = context.history->saveTranscription(
             text, durationMs, TranscriptionSource::fileUpload, state().fileName, language, confidence,
             chunkCount, savedFilePath);
         co_await saving;
     } catch (...) {
-        error = describeError(std::current_exception());
+        failure = std::current_exception();
     }
-    if (error)
-        AppLogger::warning(QStringLiteral("Failed to save to history: ") + *error);
+    if (const std::optional<QString> notice = context.history->takeNotice())
+        m_saveProblems.append(*notice);
+    if (failure) {
+        AppLogger::warning(QStringLiteral("Failed to save to history: ") + describeError(failure));
+        m_saveProblems.append(QStringLiteral("Not saved in the history: ") + ErrorForUser::reason(failure));
+    }
+}
+
+std::optional<QString> UploadNotifier::_saveProblem() const
+{
+    if (m_saveProblems.isEmpty())
+        return std::nullopt;
+    return m_saveProblems.join(QLatin1Char('\n'));
 }
 
 void UploadNotifier::_fail(std::exception_ptr failure, const QString &prefix)

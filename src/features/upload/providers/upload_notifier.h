@@ -93,6 +93,8 @@ private:
                                                 const AudioFileResult &audio);
     QCoro::Task<std::optional<QString>> _chunked(const UploadRunContext &context,
                                                  const AudioFileResult &audio);
+    // The run's save problems as one message, or none.
+    std::optional<QString> _saveProblem() const;
     QCoro::Task<std::optional<QString>> _saveTranscriptFile(const UploadRunContext &context, QString text,
                                                             double durationSeconds,
                                                             std::optional<double> confidence);
@@ -108,6 +110,9 @@ private:
     Dependencies m_dependencies;
     bool m_cancelRequested = false;
     TranscriptionFileSource m_source = TranscriptionFileSource::fileUpload;
+    // What the run's text could not be kept in, for the user; the text itself
+    // stays on screen with it.
+    QStringList m_saveProblems;
     bool m_alwaysSave = false;
     std::map<int, NoticeListener> m_noticeListeners;
     int m_lastNoticeListener = 0;
