@@ -17,8 +17,10 @@
 
 namespace {
 
-// How long a quit may take before the process ends regardless.
-constexpr std::chrono::milliseconds quitDeadline{1500};
+// How long a quit may take before the process ends regardless: the wait
+// for dictations to land, then the recording's and the recogniser's end.
+constexpr std::chrono::milliseconds quitDeadline =
+    QuilletAppState::quitGrace + std::chrono::milliseconds(1500);
 
 } // namespace
 
@@ -61,7 +63,8 @@ QCoro::Task<> AppEntry::runMain()
     m_app->state().setOnQuitStarted([] {
         // The recording is finalised and the recognition told to end well
         // within this; a recogniser still inside its encoder pass is not
-        // waited for (a logout does not wait for us), nor are the workers.
+        // waited for (a logout does not wait for us), nor are the workers:
+        // their dictations are listed for the next start.
         QTimer::singleShot(quitDeadline, qApp, [] {
             AppLogger::warning(QStringLiteral("Quitting took too long: ending now"));
             AppLogger::shutdown();

@@ -3,6 +3,7 @@
 #include "app/app_entry.h"
 #include "features/recording/providers/recording_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
+#include "features/upload/providers/upload_providers.h"
 #include "features/workflow/providers/voice_to_text_providers.h"
 #include "host/linux/control_bus_service.h"
 #include "shared/utils/app_logger.h"
@@ -33,11 +34,13 @@ ExternalControl::~ExternalControl()
     m_service.setHandlers({});
 }
 
-QString ExternalControl::statusWord(RecordingStatus recording, TranscriptionStatus transcription)
+QString ExternalControl::statusWord(RecordingStatus recording, TranscriptionStatus transcription,
+                                    bool dictationTextOnItsWay, bool fileBusy)
 {
     if (recording == RecordingStatus::recording)
         return QStringLiteral("recording");
-    if (recording == RecordingStatus::processing || transcription == TranscriptionStatus::transcribing)
+    if (recording == RecordingStatus::processing || transcription == TranscriptionStatus::transcribing ||
+        dictationTextOnItsWay || fileBusy)
         return QStringLiteral("processing");
     return QStringLiteral("idle");
 }
@@ -51,6 +54,13 @@ void ExternalControl::_attach()
     m_transcription = registry.listen<TranscriptionState>(
         transcriptionNotifierProvider,
         [this](const std::optional<TranscriptionState> &, const TranscriptionState &) { _publish(); });
+    m_delivering = registry.listen<bool>(dictationDeliveringProvider,
+                                         [this](const std::optional<bool> &, bool) { _publish(); });
+    m_upload = registry.listen<UploadState>(
+        uploadNotifierProvider, [this](const std::optional<UploadState> &previous, const UploadState &state) {
+            if (!previous || previous->isBusy() != state.isBusy())
+                _publish();
+        });
     _publish();
 }
 
@@ -71,7 +81,10 @@ QString ExternalControl::_status() const
     const TranscriptionStatus transcription = registry.isBuilt(transcriptionNotifierProvider.notifier)
                                                   ? registry.read(transcriptionNotifierProvider).status
                                                   : TranscriptionStatus::idle;
-    return statusWord(recording, transcription);
+    const bool delivering = registry.read(dictationDeliveringProvider);
+    const bool fileBusy =
+        registry.isBuilt(uploadNotifierProvider.notifier) && registry.read(uploadNotifierProvider).isBusy();
+    return statusWord(recording, transcription, delivering, fileBusy);
 }
 
 std::shared_ptr<VoiceToTextController> ExternalControl::_controller() const

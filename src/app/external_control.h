@@ -22,9 +22,11 @@ public:
     ExternalControl(AppEntry &entry, ControlBusService &service, QObject *parent = nullptr);
     ~ExternalControl() override;
 
-    // "recording" while the microphone records, "processing" from the stop
-    // until the text is ready, "idle" otherwise.
-    static QString statusWord(RecordingStatus recording, TranscriptionStatus transcription);
+    // "recording" while the microphone records; "processing" from a
+    // dictation's stop until the last one's text has landed, and while a
+    // file is transcribed; "idle" otherwise.
+    static QString statusWord(RecordingStatus recording, TranscriptionStatus transcription,
+                              bool dictationTextOnItsWay, bool fileBusy);
 
 private:
     void _attach();
@@ -39,4 +41,6 @@ private:
     ControlBusService &m_service;
     ListenerHandle m_recording;
     ListenerHandle m_transcription;
+    ListenerHandle m_delivering;
+    ListenerHandle m_upload;
 };

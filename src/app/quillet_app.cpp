@@ -15,6 +15,7 @@ QuilletApp::QuilletApp(WindowControl &windowControl, std::shared_ptr<QSettings> 
 {
     m_theme = std::make_unique<ThemeViewModel>(*m_registry, desktop.appearance());
     m_initialization = std::make_unique<InitializationViewModel>(*m_registry);
+    m_unfinished = std::make_unique<UnfinishedDictations>(*m_registry);
     m_restartPrompt = std::make_unique<RestartPromptViewModel>(*m_registry);
     m_state->setRestartPrompt(m_restartPrompt.get());
     m_desktopSupport = std::make_unique<DesktopSupport>(desktop);
@@ -58,6 +59,8 @@ void QuilletApp::_showHomePage()
             &QuilletApp::showSettingsPanel);
     m_fileBrowser = std::make_unique<FileBrowserViewModel>(*m_registry);
     emit homePageChanged();
+    // The model is ready now: what the last quit left unfinished can be transcribed.
+    m_unfinished->start();
 }
 
 void QuilletApp::showSettingsPanel()
@@ -96,6 +99,7 @@ QuilletApp::~QuilletApp()
     m_restartPrompt.reset();
     m_about.reset();
     m_sounds.reset();
+    m_unfinished.reset();
     m_state.reset();
     m_registry.reset();
 }

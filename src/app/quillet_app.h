@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/quillet_app_state.h"
+#include "app/unfinished_dictations.h"
 #include "features/initialization/controllers/initialization_view_model.h"
 #include "features/recording/controllers/file_browser_view_model.h"
 #include "features/recording/controllers/home_page_view_model.h"
@@ -81,4 +82,5 @@ private:
     std::unique_ptr<AboutPageViewModel> m_about;
     std::unique_ptr<FileBrowserViewModel> m_fileBrowser;
     std::unique_ptr<DictationSounds> m_sounds;
+    std::unique_ptr<UnfinishedDictations> m_unfinished;
 };

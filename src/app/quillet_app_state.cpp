@@ -304,14 +304,21 @@ QCoro::Task<> QuilletAppState::requestQuit()
     AppLogger::info(QStringLiteral("Quit requested"));
     if (m_onQuitStarted)
         m_onQuitStarted();
-    // A dictation being recorded is finalised and kept, so that it can be
-    // transcribed later from the recordings.
+    // A dictation being recorded is finalised and kept, and one being
+    // recognised gets a few seconds to land; what has not landed is
+    // transcribed at the next start.
+    if (m_registry.isBuilt(voiceToTextControllerProvider)) {
+        const auto controller = m_registry.read(voiceToTextControllerProvider);
+        QCoro::Task<> preparing = controller->prepareToQuit(quitGrace);
+        co_await preparing;
+    }
     try {
         if (m_registry.isBuilt(recordingNotifierProvider.notifier)) {
             const auto recording = m_registry.read(recordingNotifierProvider.notifier);
             if (recording->state().status == RecordingStatus::recording) {
                 QCoro::Task<QString> stopping = recording->stopRecording();
                 const QString kept = co_await stopping;
+                m_registry.read(pendingDictationsProvider)->add(kept);
                 AppLogger::info(QStringLiteral("Recording kept for later: ") + kept);
             }
         }

@@ -61,6 +61,9 @@ public:
 
     // Between freeing the recogniser and ending the process.
     static constexpr std::chrono::milliseconds quitPause{200};
+    // How long a quit waits for dictations being recognised to land; those
+    // that do not are transcribed at the next start.
+    static constexpr std::chrono::milliseconds quitGrace{3000};
 
 signals:
     // The tray asked for the settings and no settings window can be opened.

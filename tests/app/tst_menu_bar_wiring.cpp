@@ -2,6 +2,7 @@
 // at every change of the recording status (levels and frames send nothing),
 // and the hotkey at set-up and after each change of the setting.
 
+#include "app/external_control.h"
 #include "app/quillet_app_state.h"
 #include "core/audio/recorder_providers.h"
 #include "core/vad/vad_providers.h"
@@ -67,6 +68,8 @@ class TestMenuBarWiring : public QObject {
 private slots:
     void init();
     void statusWordFollowsTheRecording();
+    void controlStatusCoversEveryTextOnItsWay_data();
+    void controlStatusCoversEveryTextOnItsWay();
     void hotkeyAtSetUpAndOnEveryChange();
     void modelLoadedFollowsReadiness();
 
@@ -113,6 +116,37 @@ void TestMenuBarWiring::statusWordFollowsTheRecording()
     // completed and, after the reset, idle: both read "idle".
     QCOMPARE(m_menuBar->sent,
              QStringList({"status recording", "status processing", "status idle", "status idle"}));
+}
+
+void TestMenuBarWiring::controlStatusCoversEveryTextOnItsWay_data()
+{
+    QTest::addColumn<RecordingStatus>("recording");
+    QTest::addColumn<TranscriptionStatus>("transcription");
+    QTest::addColumn<bool>("textOnItsWay");
+    QTest::addColumn<bool>("fileBusy");
+    QTest::addColumn<QString>("word");
+    using R = RecordingStatus;
+    using T = TranscriptionStatus;
+    QTest::newRow("nothing") << R::idle << T::idle << false << false << "idle";
+    QTest::newRow("recording") << R::recording << T::recording << false << false << "recording";
+    QTest::newRow("next one recording, last one's text on its way")
+        << R::recording << T::completed << true << false << "recording";
+    QTest::newRow("stopping") << R::processing << T::transcribing << true << false << "processing";
+    // The last dictation's state says completed while an earlier one is still being pasted.
+    QTest::newRow("an earlier text still on its way")
+        << R::completed << T::completed << true << false << "processing";
+    QTest::newRow("a file being transcribed") << R::idle << T::idle << false << true << "processing";
+    QTest::newRow("all landed") << R::completed << T::completed << false << false << "idle";
+}
+
+void TestMenuBarWiring::controlStatusCoversEveryTextOnItsWay()
+{
+    QFETCH(RecordingStatus, recording);
+    QFETCH(TranscriptionStatus, transcription);
+    QFETCH(bool, textOnItsWay);
+    QFETCH(bool, fileBusy);
+    QFETCH(QString, word);
+    QCOMPARE(ExternalControl::statusWord(recording, transcription, textOnItsWay, fileBusy), word);
 }
 
 void TestMenuBarWiring::hotkeyAtSetUpAndOnEveryChange()

@@ -7,8 +7,12 @@
 #include "support/file_fixtures.h"
 
 #include <QDBusConnection>
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -122,6 +126,8 @@ private slots:
     void secondStartShowsTheRunningWindow();
     void holdToTalkRecordsWhileTheKeyIsDown();
     void aTapInHoldToTalkStillEndsItsDictation();
+    void quitRightAfterTheStopLosesNoWords();
+    void unfinishedDictationIsTranscribedAtTheNextStart();
 
 private:
     QTemporaryDir m_folder;
@@ -290,6 +296,63 @@ void TestControlEndToEnd::aTapInHoldToTalkStillEndsItsDictation()
     QVERIFY2(app.logged(QStringLiteral("No sound above the noise floor")), qPrintable(app.log().right(3000)));
     QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 0);
     QVERIFY(!app.logged(QStringLiteral("Audio too short")));
+}
+
+// SIGTERM (a logout) just after the stop, while the text is being made:
+// the text lands before the process ends, or the dictation is listed for
+// the next start; it is never lost.
+void TestControlEndToEnd::quitRightAfterTheStopLosesNoWords()
+{
+    ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
+    QVERIFY2(startReady(app), qPrintable(app.log().right(3000)));
+    QCOMPARE(runQuillet({QStringLiteral("toggle")}).exitCode, 0);
+    QVERIFY2(QTest::qWaitFor([&] { return status() == QLatin1String("recording"); }, 20000),
+             qPrintable(app.log().right(3000)));
+    QVERIFY(play(m_speech));
+    QCOMPARE(runQuillet({QStringLiteral("toggle")}).exitCode, 0);
+    QCOMPARE(app.signalAndWait(SIGTERM, 30000), 0);
+
+    const QStringList recordings = app.files(QStringLiteral("Quillet/Live"), QStringLiteral("*.wav"));
+    QCOMPARE(recordings.size(), 1);
+    const QStringList transcripts =
+        app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt"));
+    QFile list(app.home(QStringLiteral("Quillet/.pending-dictations")));
+    const QString listed = list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QString();
+    QVERIFY2(transcripts.size() == 1 || listed.contains(recordings.first()),
+             qPrintable(app.log().right(3000)));
+    if (transcripts.size() == 1)
+        QVERIFY2(listed.isEmpty(), qPrintable(listed)); // landed: nothing left for the next start
+}
+
+// A dictation that a quit, a logout or a crash left without its text is
+// transcribed at the next start, filed under its own recording, and said so.
+void TestControlEndToEnd::unfinishedDictationIsTranscribedAtTheNextStart()
+{
+    ApplicationProcess app(QStringLiteral(QUILLET_BINARY), hotkey);
+    const QString name = QStringLiteral("recording_2026-12-17T10-00-00.000.wav");
+    QVERIFY(QDir().mkpath(app.home(QStringLiteral("Quillet/Live"))));
+    const QString recording = app.home(QStringLiteral("Quillet/Live/") + name);
+    QVERIFY(QFile::copy(m_speech, recording));
+    const QString listPath = app.home(QStringLiteral("Quillet/.pending-dictations"));
+    QFile list(listPath);
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    // The second was deleted meanwhile: it is forgotten, not an error.
+    list.write(recording.toUtf8() + '\n' + app.home(QStringLiteral("Quillet/Live/gone.wav")).toUtf8() + '\n');
+    list.close();
+
+    QVERIFY2(startReady(app), qPrintable(app.log().right(3000)));
+    const QString folder = QStringLiteral("Quillet/Transcriptions/Live");
+    QVERIFY2(QTest::qWaitFor([&] { return app.files(folder, QStringLiteral("*.txt")).size() == 1; }, 60000),
+             qPrintable(app.log().right(3000)));
+    QFile transcript(
+        app.home(folder + QLatin1Char('/') + app.files(folder, QStringLiteral("*.txt")).first()));
+    QVERIFY(transcript.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(transcript.readAll());
+    QVERIFY2(text.contains(QStringLiteral("hello world")), qPrintable(text));
+    QVERIFY2(text.contains(name), qPrintable(text));
+    QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(listPath); }, 10000));
+    QVERIFY(app.logged(QStringLiteral("Transcribing 1 dictation(s) left unfinished at the last quit")));
+    QVERIFY(QFile::exists(recording));
 }
 
 QTEST_MAIN(TestControlEndToEnd)

@@ -58,7 +58,8 @@ RunOutcome runRecognition(std::shared_ptr<whisper_context> context, std::vector<
             if (remembered)
                 outcome.languageChoice = QStringLiteral("reused ") + *remembered;
             else
-                runLanguage = detectLanguage(context.get(), samples, options, *languages, outcome.languageChoice);
+                runLanguage =
+                    detectLanguage(context.get(), samples, options, *languages, outcome.languageChoice);
             if (remembered)
                 runLanguage = remembered;
         }

@@ -97,8 +97,9 @@ struct Fixture {
         const QByteArray pcm = testSpeech(samples);
         for (qsizetype at = 0; at < pcm.size(); at += 3200)
             microphone->deliver(pcm.mid(at, 3200));
-        QCoro::Task<QString> stopping = notifier->stopRecordingAndTranscribe();
-        co_return co_await stopping;
+        QCoro::Task<DictationTranscript> stopping = notifier->stopRecordingAndTranscribe();
+        const DictationTranscript transcript = co_await stopping;
+        co_return transcript.text;
     }
     void speak(const QByteArray &pcm)
     {

@@ -83,7 +83,10 @@ void TestDictationTranscription::spokenDictationBecomesText()
     QVERIFY(notifier->state().duration.count() > 1000);
     QVERIFY2(loudest > 0.01, "the speech's level reached the transcription state");
 
-    QCOMPARE(awaitTask(notifier->stopRecordingAndTranscribe()), text);
+    const DictationTranscript transcript = awaitTask(notifier->stopRecordingAndTranscribe());
+    QCOMPARE(transcript.text, text);
+    QVERIFY(QFile::exists(transcript.recordingPath));
+    QVERIFY(transcript.duration.count() > 1000);
     QCOMPARE(notifier->state().status, TranscriptionStatus::completed);
     QCOMPARE(notifier->state().transcribedText, text);
     QCOMPARE(QDir(recordings.path()).entryList({QStringLiteral("*.wav")}).size(), 1);

@@ -63,7 +63,7 @@ void TestLiveDictation::streamingStartsAtTwentySeconds()
     f.speak(speech.mid(switchAt));
 
     LogCapture log;
-    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe());
+    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe()).text;
     QVERIFY(
         log.contains(streams ? QStringLiteral("(streaming: true)") : QStringLiteral("(streaming: false)")));
     QCOMPARE(f.whisper->audio.size(), streams ? 2 : 1);
@@ -100,7 +100,7 @@ void TestLiveDictation::liveDictationJoinsBothParts()
     QVERIFY(f.notifier->state().isStreaming);
     f.speak(speech.mid(switchAt));
 
-    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe());
+    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe()).text;
 
     // The audio before the switch is recognised on its own, with the first
     // 3 s of the live part as overlap; the live part from the switch on.
@@ -167,7 +167,7 @@ void TestLiveDictation::liveDictationKeepsEveryScript()
     QVERIFY(f.notifier->state().isStreaming);
     f.speak(speech.mid(switchAt));
 
-    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe());
+    const QString text = awaitTask(f.notifier->stopRecordingAndTranscribe()).text;
 
     QCOMPARE(f.whisper->audio.size(), 2);
     QCOMPARE(text, joined);
@@ -186,7 +186,8 @@ void TestLiveDictation::recordingStoppedAtTheSwitchIsRecognised()
     f.recording->reachDuration(std::chrono::seconds(20));
     QVERIFY(f.notifier->state().isStreaming);
 
-    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()), QStringLiteral("twenty seconds of words"));
+    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()).text,
+             QStringLiteral("twenty seconds of words"));
     QCOMPARE(f.whisper->audio, QList<QByteArray>{speech});
     QCOMPARE(f.notifier->state().status, TranscriptionStatus::completed);
 }
@@ -205,7 +206,8 @@ void TestLiveDictation::longPartBeforeTheSwitchGoesThroughChunks()
     f.recording->reachDuration(std::chrono::seconds(20));
     f.speak(speech.mid(29 * bytesPerSecond));
 
-    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()), QStringLiteral("a long start and the end"));
+    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()).text,
+             QStringLiteral("a long start and the end"));
     QCOMPARE(f.chunking->audio, QList<QByteArray>{speech.left(32 * bytesPerSecond)});
     QCOMPARE(f.whisper->audio, QList<QByteArray>{speech.mid(29 * bytesPerSecond)});
 }
@@ -232,7 +234,8 @@ void TestLiveDictation::liveChunkFailureIsNotFatal()
     QCOMPARE(live.partialText, QStringLiteral("CAD parts")); // cleaned and corrected
     QCOMPARE(live.estimatedTotalChunks, 2);
 
-    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()), QStringLiteral("opening words CAD parts"));
+    QCOMPARE(awaitTask(f.notifier->stopRecordingAndTranscribe()).text,
+             QStringLiteral("opening words CAD parts"));
     QCOMPARE(f.notifier->state().status, TranscriptionStatus::completed);
 }
 
@@ -330,7 +333,8 @@ void TestLiveDictation::resetWhileFinalizing()
     bool finished = false;
     QString text;
     [](std::shared_ptr<TranscriptionNotifier> notifier, bool &finished, QString &text) -> QCoro::Task<> {
-        text = co_await notifier->stopRecordingAndTranscribe();
+        QCoro::Task<DictationTranscript> stopping = notifier->stopRecordingAndTranscribe();
+        text = (co_await stopping).text;
         finished = true;
     }(f.notifier, finished, text);
     QTRY_COMPARE(f.whisper->inFlight, 1); // the live part's last chunk

@@ -186,6 +186,8 @@ struct Fixture {
     std::shared_ptr<FakeOutput> output = std::make_shared<FakeOutput>();
     std::shared_ptr<FakeIndicator> indicator = std::make_shared<FakeIndicator>();
     std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
+    std::shared_ptr<PendingDictations> pending =
+        std::make_shared<PendingDictations>(folder.filePath(QStringLiteral("state/.pending-dictations")));
     // Where transcripts go: the fake above unless a test gives the real service.
     std::shared_ptr<TranscriptionFileService> fileService;
     bool mainWindowVisible = false;
@@ -233,7 +235,8 @@ struct Fixture {
                 co_return;
             },
             [this] { return modelLoaded; },
-            [this] { return addSpace; }};
+            [this] { return addSpace; },
+            pending};
         controller = std::make_shared<VoiceToTextController>(
             parts, autoSave,
             VoiceToTextController::Callbacks{
@@ -278,6 +281,10 @@ private slots:
     void noIndicatorOverTheMainWindow();
     void indicatorReadsTranscribingUntilTheTextLands();
     void nextDictationWhileTheTextIsOnItsWay();
+    void overlappingDictationsKeepTheirOwnRecordings();
+    void quitLetsAShortRecognitionLandAndKeepsTheRest_data();
+    void quitLetsAShortRecognitionLandAndKeepsTheRest();
+    void quitWhileRecordingKeepsTheRecordingForLater();
     void noSpeechIsToldWhereTheUserLooks_data();
     void noSpeechIsToldWhereTheUserLooks();
     void quickSecondPressIsIgnored();
@@ -485,6 +492,111 @@ void TestVoiceToTextController::nextDictationWhileTheTextIsOnItsWay()
     QTRY_COMPARE(f.delivering, (QList<bool>{true, false, true, false}));
     QCOMPARE(f.indicator->calls.last(), QStringLiteral("hide"));
     QVERIFY(!f.indicator->visible);
+}
+
+// Three dictations stopped before the first one's text is made: each
+// transcript names its own recording and length, and a dictation of nothing
+// removes its own recording, not the one being made after it.
+void TestVoiceToTextController::overlappingDictationsKeepTheirOwnRecordings()
+{
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("One"), 0.9},
+                          {QStringLiteral("Two"), 0.8},
+                          {QString(), 0.0},
+                          {QStringLiteral("Three"), 0.7}};
+    awaitTask(f.controller->initialize());
+    f.whisper->held = true;
+    QStringList paths;
+    for (int seconds = 1; seconds <= 4; ++seconds) {
+        f.hotkeys->press();
+        QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+        f.microphone->deliver(testSpeech(16000 * seconds));
+        f.hotkeys->press();
+        QTRY_COMPARE(f.recording->state().status, RecordingStatus::completed);
+        paths.append(*f.recording->state().recordingFilePath);
+    }
+    f.hotkeys->press(); // a fifth, still recording when the others land
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.whisper->held = false;
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false}));
+
+    QCOMPARE(f.output->pasted.size(), 3);
+    QCOMPARE(f.files->saved.size(), 3);
+    QCOMPARE(f.savedCallbacks.size(), 3);
+    QSet<QString> sources;
+    for (qsizetype i = 0; i < f.files->saved.size(); ++i) {
+        const FakeFiles::Saved &saved = f.files->saved.at(i);
+        const qsizetype which = paths.indexOf(f.folder.filePath(saved.sourceName));
+        QVERIFY2(which >= 0, qPrintable(saved.sourceName));
+        sources.insert(saved.sourceName);
+        QCOMPARE(f.savedCallbacks.at(i).second, paths.at(which));
+        QVERIFY(saved.duration);
+        QVERIFY2(qAbs(*saved.duration - (which + 1)) < 0.1, qPrintable(QString::number(*saved.duration)));
+    }
+    QCOMPARE(sources.size(), 3);
+    // The dictation of nothing took only its own recording with it.
+    QCOMPARE(f.recordings().size(), 4);
+    QVERIFY(f.recording->state().status == RecordingStatus::recording);
+    awaitTask(f.controller->cancel());
+}
+
+void TestVoiceToTextController::quitLetsAShortRecognitionLandAndKeepsTheRest_data()
+{
+    QTest::addColumn<bool>("endsInTime");
+    QTest::newRow("ends within the grace: saved and pasted") << true;
+    QTest::newRow("outlasts the grace: kept for the next start") << false;
+}
+
+void TestVoiceToTextController::quitLetsAShortRecognitionLandAndKeepsTheRest()
+{
+    QFETCH(bool, endsInTime);
+    Fixture f;
+    f.whisper->answers = {{QStringLiteral("Last words"), 0.9}};
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    f.whisper->held = true;
+    f.hotkeys->press();
+    QTRY_COMPARE(f.whisper->inFlight, 1);
+    const QString recording = *f.recording->state().recordingFilePath;
+    // Listed while its text is on the way: a crash now would not lose it.
+    QCOMPARE(f.pending->recordings(), QStringList{recording});
+
+    if (endsInTime)
+        QTimer::singleShot(100, [&] { f.whisper->held = false; });
+    awaitTask(
+        f.controller->prepareToQuit(endsInTime ? std::chrono::seconds(30) : std::chrono::milliseconds(50)));
+    if (endsInTime) {
+        QCOMPARE(f.output->pasted, QStringList{"Last words"});
+        QCOMPARE(f.files->saved.size(), 1);
+        QCOMPARE(f.pending->recordings(), QStringList());
+        return;
+    }
+    // The quit ends the recogniser: the dictation stays listed, its recording kept.
+    f.whisper->abortRecognitions();
+    QTRY_COMPARE(f.delivering, (QList<bool>{true, false}));
+    QVERIFY(f.output->pasted.isEmpty());
+    QVERIFY(QFile::exists(recording));
+    QCOMPARE(f.pending->recordings(), QStringList{recording});
+}
+
+// Quit during the recording: it is stopped and kept whole for the next
+// start, with nothing recognised now.
+void TestVoiceToTextController::quitWhileRecordingKeepsTheRecordingForLater()
+{
+    Fixture f;
+    awaitTask(f.controller->initialize());
+    f.hotkeys->press();
+    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
+    f.microphone->deliver(testSpeech(16000));
+    awaitTask(f.controller->prepareToQuit(std::chrono::seconds(30)));
+    QCOMPARE(f.recording->state().status, RecordingStatus::completed);
+    const QString recording = *f.recording->state().recordingFilePath;
+    QVERIFY(QFileInfo(recording).size() > 30000);
+    QCOMPARE(f.pending->recordings(), QStringList{recording});
+    QVERIFY(f.whisper->audio.isEmpty());
+    QVERIFY(!f.controller->isDictationActive());
 }
 
 void TestVoiceToTextController::noSpeechIsToldWhereTheUserLooks_data()

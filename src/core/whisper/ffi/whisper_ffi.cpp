@@ -230,8 +230,8 @@ WhisperFFI::detectLanguage(whisper_context *context, const std::vector<float> &s
 {
     const Library &l = lib();
     const qint64 seconds = fitEncoder ? detectionSeconds : 30;
-    const auto count = static_cast<int32_t>(
-        std::min<qint64>(qint64(samples.size()), seconds * WhisperLimits::sampleRate));
+    const auto count =
+        static_cast<int32_t>(std::min<qint64>(qint64(samples.size()), seconds * WhisperLimits::sampleRate));
     float probability = 0.0f;
     const int id =
         l.detectLanguage(checked(context), samples.data(), count, CpuTopology::recognitionThreads(),

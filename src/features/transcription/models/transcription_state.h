@@ -32,3 +32,12 @@ struct TranscriptionState {
     bool operator==(const TranscriptionState &) const = default;
     QString toString() const;
 };
+
+// One finished dictation, carried from its stop to its save and paste: a
+// next dictation may start, and change the published states, before then.
+struct DictationTranscript {
+    QString text; // empty when nothing was said
+    QString recordingPath;
+    std::chrono::milliseconds duration{0}; // of the recording
+    std::optional<double> confidence;
+};

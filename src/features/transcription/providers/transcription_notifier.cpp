@@ -54,7 +54,7 @@ TranscriptionNotifier::~TranscriptionNotifier()
 {
     if (m_recordingListener)
         m_recording->removeListener(m_recordingListener);
-    _endSession();
+    _endAllSessions();
 }
 
 void TranscriptionNotifier::dispose()
@@ -62,7 +62,7 @@ void TranscriptionNotifier::dispose()
     if (m_recordingListener)
         m_recording->removeListener(m_recordingListener);
     m_recordingListener = 0;
-    _endSession();
+    _endAllSessions();
 }
 
 void TranscriptionNotifier::_publish(TranscriptionState next)
@@ -148,46 +148,63 @@ QCoro::Task<> TranscriptionNotifier::startRecording()
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<QString> TranscriptionNotifier::stopRecordingAndTranscribe()
+QCoro::Task<DictationTranscript>
+TranscriptionNotifier::stopRecordingAndTranscribe(std::function<void(const QString &path)> onRecordingKept)
 {
     const auto self = shared_from_this();
+    // This dictation's own live side: a next dictation may start before
+    // this one's text is made, and must neither take nor end it.
+    const std::shared_ptr<LiveDictationSession> session = std::exchange(m_session, nullptr);
+    if (session)
+        m_finishing.push_back(session);
     AppLogger::info(
         QStringLiteral("TranscriptionNotifier: Stopping recording and transcribing (streaming: %1)...")
-            .arg(m_session && m_session->isLive() ? "true" : "false"));
+            .arg(session && session->isLive() ? "true" : "false"));
     {
         TranscriptionState next = state();
         next.status = Status::transcribing;
         _publish(std::move(next));
     }
     std::exception_ptr failure;
-    QString text;
+    DictationTranscript transcript;
     try {
         QCoro::Task<QString> stopping = m_recording->stopRecording();
-        const QString path = co_await stopping;
-        AppLogger::info(QStringLiteral("Got recording file: ") + path);
+        transcript.recordingPath = co_await stopping;
+        AppLogger::info(QStringLiteral("Got recording file: ") + transcript.recordingPath);
+        if (onRecordingKept)
+            onRecordingKept(transcript.recordingPath);
 
-        QCoro::Task<AudioFileResult> loading = m_audioFiles->loadAudioFileUnlimited(path);
+        QCoro::Task<AudioFileResult> loading = m_audioFiles->loadAudioFileUnlimited(transcript.recordingPath);
         const AudioFileResult audio = co_await loading;
-        if (m_session && m_session->isLive()) {
-            QCoro::Task<QString> finalizing = _finalizeLiveTranscription(audio.pcmData, m_settings());
-            text = co_await finalizing;
+        transcript.duration = audio.duration;
+        if (session && session->isLive()) {
+            QCoro::Task<QString> finalizing =
+                _finalizeLiveTranscription(session, audio.pcmData, m_settings());
+            transcript.text = co_await finalizing;
+            transcript.confidence = liveConfidence;
         } else {
             AppLogger::info(QStringLiteral("Loaded audio file: %1s, %2 bytes")
                                 .arg(QString::number(audio.durationSeconds(), 'f', 1))
                                 .arg(audio.pcmData.size()));
-            QCoro::Task<QString> transcribing =
+            QCoro::Task<std::pair<QString, double>> transcribing =
                 _transcribeAudioFile(audio.pcmData, audio.duration, m_settings());
-            text = co_await transcribing;
+            const auto [text, confidence] = co_await transcribing;
+            transcript.text = text;
+            if (confidence > 0)
+                transcript.confidence = confidence;
         }
-        AppLogger::info(QStringLiteral("Recording file saved: ") + path);
+        AppLogger::info(QStringLiteral("Recording file saved: ") + transcript.recordingPath);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (session) {
+        session->cancel();
+        std::erase(m_finishing, session);
+    }
     if (!failure)
-        co_return text;
+        co_return transcript;
     const QString message = QStringLiteral("Transcription failed: ") + describeError(failure);
     AppLogger::error(message);
-    _endSession();
     TranscriptionState next = state();
     next.status = Status::error;
     next.errorMessage = message;
@@ -201,9 +218,9 @@ QString TranscriptionNotifier::domainIdFor(const SettingsState &settings) const
     return m_autoDetectedDomain.value_or(settings.selectedDomain);
 }
 
-QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm,
-                                                                 std::chrono::milliseconds duration,
-                                                                 SettingsState settings)
+QCoro::Task<std::pair<QString, double>>
+TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm, std::chrono::milliseconds duration,
+                                            SettingsState settings)
 {
     const auto self = shared_from_this();
     const std::optional<QString> language = languageOf(settings);
@@ -232,7 +249,7 @@ QCoro::Task<QString> TranscriptionNotifier::_transcribeAudioFile(QByteArray pcm,
     next.transcriptionDurationMs = elapsed;
     next.isStreaming = false;
     _publish(std::move(next));
-    co_return text;
+    co_return std::pair{text, result.confidence};
 }
 
 QCoro::Task<TranscriptionResult> TranscriptionNotifier::_recognise(QByteArray pcm, qint64 durationMs,
@@ -281,7 +298,7 @@ std::optional<QString> TranscriptionNotifier::_initialPrompt(const SettingsState
 
 void TranscriptionNotifier::reset()
 {
-    _endSession();
+    _endAllSessions();
     setState(TranscriptionState{});
 }
 
@@ -377,6 +394,13 @@ void TranscriptionNotifier::_endSession(const std::shared_ptr<LiveDictationSessi
     m_session.reset();
 }
 
+void TranscriptionNotifier::_endAllSessions()
+{
+    _endSession();
+    for (const auto &session : std::exchange(m_finishing, {}))
+        session->cancel();
+}
+
 LiveDictationSession::Recogniser TranscriptionNotifier::_partRecogniser(std::optional<QString> prompt,
                                                                         std::optional<QString> language,
                                                                         TranscriptionQualitySettings quality,
@@ -391,10 +415,11 @@ LiveDictationSession::Recogniser TranscriptionNotifier::_partRecogniser(std::opt
     };
 }
 
-QCoro::Task<QString> TranscriptionNotifier::_finalizeLiveTranscription(QByteArray pcm, SettingsState settings)
+QCoro::Task<QString>
+TranscriptionNotifier::_finalizeLiveTranscription(std::shared_ptr<LiveDictationSession> session,
+                                                  QByteArray pcm, SettingsState settings)
 {
     const auto self = shared_from_this();
-    const std::shared_ptr<LiveDictationSession> session = m_session;
     QElapsedTimer clock;
     clock.start();
     const std::optional<QString> language = languageOf(settings);

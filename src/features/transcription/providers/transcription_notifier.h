@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What the transcription takes from the user's vocabulary: the recogniser's
 // initial prompt, the domain's corrections and the domain suggested for the
@@ -56,8 +58,11 @@ public:
     ~TranscriptionNotifier() override;
 
     QCoro::Task<> startRecording();
-    // The final text, empty when nothing was said.
-    QCoro::Task<QString> stopRecordingAndTranscribe();
+    // The final text, empty when nothing was said, with its recording.
+    // `onRecordingKept` hears the recording's path as soon as it is on disk,
+    // before the recognition.
+    QCoro::Task<DictationTranscript>
+    stopRecordingAndTranscribe(std::function<void(const QString &path)> onRecordingKept = {});
     void reset();
     // The finished dictation's text could not be kept as a file: `message`
     // becomes the error message of the completed state, which keeps its text.
@@ -73,8 +78,9 @@ public:
 private:
     void _publish(TranscriptionState next);
     void _onRecordingState(const RecordingState &recording);
-    QCoro::Task<QString> _transcribeAudioFile(QByteArray pcm, std::chrono::milliseconds duration,
-                                              SettingsState settings);
+    // The corrected text and the recogniser's confidence.
+    QCoro::Task<std::pair<QString, double>>
+    _transcribeAudioFile(QByteArray pcm, std::chrono::milliseconds duration, SettingsState settings);
     // Direct recognition, or chunked recognition for audio longer than one run.
     QCoro::Task<TranscriptionResult> _recognise(QByteArray pcm, qint64 durationMs,
                                                 std::optional<QString> prompt,
@@ -91,10 +97,13 @@ private:
                                                      TranscriptionQualitySettings quality,
                                                      RecognitionOptions options);
     void _onLiveResult(const StreamingTranscriptionResult &result, int estimatedTotalChunks);
-    QCoro::Task<QString> _finalizeLiveTranscription(QByteArray pcm, SettingsState settings);
+    QCoro::Task<QString> _finalizeLiveTranscription(std::shared_ptr<LiveDictationSession> session,
+                                                    QByteArray pcm, SettingsState settings);
     // Leaves streaming mode and drops the dictation's session; only if it is
     // still `session` when one is given (a newer recording may have its own).
     void _endSession(const std::shared_ptr<LiveDictationSession> &session = nullptr);
+    // Ends the current session and those of stopped dictations.
+    void _endAllSessions();
 
     std::shared_ptr<RecordingNotifier> m_recording;
     std::shared_ptr<UnifiedTranscriptionService> m_transcription;
@@ -110,4 +119,7 @@ private:
     // reset or fails; streaming mode is this session being live.
     std::shared_ptr<LiveDictationSession> m_session;
     QMetaObject::Connection m_liveResults;
+    // Stopped dictations' live sides still making their text: a next
+    // recording leaves them be, a reset ends them.
+    std::vector<std::shared_ptr<LiveDictationSession>> m_finishing;
 };

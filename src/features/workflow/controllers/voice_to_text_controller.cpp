@@ -2,6 +2,7 @@
 
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
+#include "shared/utils/async_delay.h"
 #include "shared/utils/error_for_user.h"
 
 #include <QElapsedTimer>
@@ -378,16 +379,23 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
     co_await indicating;
     std::exception_ptr failure;
     bool noSpeech = false;
+    QString kept;
     try {
-        QCoro::Task<QString> transcribing = m_.transcription->stopRecordingAndTranscribe();
-        const QString text = co_await transcribing;
+        // Listed from the moment the recording is on disk: a quit, a logout
+        // or a crash before the text lands leaves it for the next start.
+        QCoro::Task<DictationTranscript> transcribing =
+            m_.transcription->stopRecordingAndTranscribe([this, &kept](const QString &path) {
+                kept = path;
+                _markPending(path, true);
+            });
+        const DictationTranscript transcript = co_await transcribing;
         AppLogger::info(QStringLiteral("Transcription completed in %1ms").arg(clock.elapsed()));
-        noSpeech = text.isEmpty();
+        noSpeech = transcript.text.isEmpty();
         if (noSpeech) {
-            QCoro::Task<> cleaning = _handleNoSpeech();
+            QCoro::Task<> cleaning = _handleNoSpeech(transcript.recordingPath);
             co_await cleaning;
         } else {
-            QCoro::Task<> delivering = _deliver(text, clock, sinceStop);
+            QCoro::Task<> delivering = _deliver(transcript, clock, sinceStop);
             co_await delivering;
         }
     } catch (...) {
@@ -401,22 +409,32 @@ QCoro::Task<> VoiceToTextController::_stopAndTranscribe()
         QCoro::Task<> hiding = _hideIndicator();
         co_await hiding;
     }
+    // A failure of its own leaves the recording in the browser to try again;
+    // one caused by the quit is for the next start.
+    if (!kept.isEmpty() && !(failure && m_quitting))
+        _markPending(kept, false);
     _setDelivering(-1);
     if (!failure)
         co_return;
     AppLogger::error(QStringLiteral("Stop and transcribe failed: ") + describeError(failure));
-    m_.transcription->reset();
+    // A next dictation's recording keeps its own state.
+    if (!m_dictationActive)
+        m_.transcription->reset();
 }
 
-QCoro::Task<> VoiceToTextController::_deliver(QString text, QElapsedTimer clock, QElapsedTimer sinceStop)
+QCoro::Task<> VoiceToTextController::_deliver(DictationTranscript transcript, QElapsedTimer clock,
+                                              QElapsedTimer sinceStop)
 {
     const auto self = shared_from_this();
+    const QString &text = transcript.text;
     // Saved before the output: a text that can be neither pasted nor
     // copied is still in the user's transcripts.
     std::optional<QString> saved;
     if (m_autoSaveMode != AutoSaveMode::none) {
-        QCoro::Task<std::optional<QString>> saving = _save(text);
+        QCoro::Task<std::optional<QString>> saving = _save(transcript);
         saved = co_await saving;
+        if (saved)
+            _markPending(transcript.recordingPath, false); // safe in the transcripts now
     }
     const qint64 outputStart = clock.elapsed();
     std::exception_ptr outputFailure;
@@ -438,7 +456,7 @@ QCoro::Task<> VoiceToTextController::_deliver(QString text, QElapsedTimer clock,
         if (!saved) {
             AppLogger::warning(QStringLiteral("Saving the transcript although auto-save is off: it could not "
                                               "be pasted or copied"));
-            QCoro::Task<std::optional<QString>> rescuing = _save(text);
+            QCoro::Task<std::optional<QString>> rescuing = _save(transcript);
             co_await rescuing;
         }
         std::rethrow_exception(outputFailure);
@@ -534,23 +552,22 @@ QCoro::Task<> VoiceToTextController::_indicateNoSpeech()
     co_await hiding;
 }
 
-QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
+QCoro::Task<std::optional<QString>> VoiceToTextController::_save(DictationTranscript transcript)
 {
     const auto self = shared_from_this();
-    const std::optional<QString> recordingPath = m_.recording->state().recordingFilePath;
+    const std::optional<QString> recordingPath =
+        transcript.recordingPath.isEmpty() ? std::nullopt : std::optional<QString>(transcript.recordingPath);
     const QString sourceName =
         recordingPath ? recordingPath->section(QLatin1Char('/'), -1) : QStringLiteral("recording");
-    const TranscriptionState &transcription = m_.transcription->state();
-    const std::optional<double> confidence =
-        transcription.confidence > 0 ? std::optional<double>(transcription.confidence) : std::nullopt;
-    const double seconds = transcription.duration.count() / 1000.0;
+    const double seconds = transcript.duration.count() / 1000.0;
     const std::optional<double> duration = seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
     std::optional<QString> saved;
     std::optional<QString> failure;
     QString reason;
     try {
-        QCoro::Task<QString> saving = m_.files->saveTranscription(
-            text, sourceName, TranscriptionFileSource::liveRecording, duration, confidence);
+        QCoro::Task<QString> saving =
+            m_.files->saveTranscription(transcript.text, sourceName, TranscriptionFileSource::liveRecording,
+                                        duration, transcript.confidence);
         saved = co_await saving;
     } catch (...) {
         failure = describeError(std::current_exception());
@@ -568,14 +585,13 @@ QCoro::Task<std::optional<QString>> VoiceToTextController::_save(QString text)
     co_return saved;
 }
 
-QCoro::Task<> VoiceToTextController::_handleNoSpeech()
+QCoro::Task<> VoiceToTextController::_handleNoSpeech(QString recordingPath)
 {
-    const std::optional<QString> path = m_.recording->state().recordingFilePath;
-    if (path && QFile::exists(*path)) {
-        if (QFile::remove(*path))
-            AppLogger::info(QStringLiteral("Deleted empty recording file: ") + *path);
+    if (!recordingPath.isEmpty() && QFile::exists(recordingPath)) {
+        if (QFile::remove(recordingPath))
+            AppLogger::info(QStringLiteral("Deleted empty recording file: ") + recordingPath);
         else
-            AppLogger::error(QStringLiteral("Failed to delete empty recording file: ") + *path);
+            AppLogger::error(QStringLiteral("Failed to delete empty recording file: ") + recordingPath);
     }
     if (m_callbacks.onNoSpeechDetected)
         m_callbacks.onNoSpeechDetected();
@@ -664,6 +680,48 @@ void VoiceToTextController::_onTranscriptionState(const TranscriptionState &stat
         return;
     AppLogger::error(QStringLiteral("Transcription error: ") + state.errorMessage.value_or(QString()));
     m_dictationActive = false;
+}
+
+void VoiceToTextController::_markPending(const QString &recordingPath, bool pending)
+{
+    if (!m_.pending)
+        return;
+    const bool written = pending ? m_.pending->add(recordingPath) : m_.pending->remove(recordingPath);
+    if (!written)
+        AppLogger::warning(QStringLiteral("Could not update the list of unfinished dictations"));
+}
+
+QCoro::Task<> VoiceToTextController::prepareToQuit(std::chrono::milliseconds grace)
+{
+    const auto self = shared_from_this();
+    m_quitting = true;
+    if (m_dictationActive && m_.recording->state().status == RecordingStatus::recording) {
+        m_dictationActive = false;
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<QString> stopping = m_.recording->stopRecording();
+            const QString path = co_await stopping;
+            _markPending(path, true);
+            AppLogger::info(QStringLiteral("Recording kept for the next start: ") + path);
+        } catch (...) {
+            failure = describeError(std::current_exception());
+        }
+        if (failure)
+            AppLogger::error(QStringLiteral("Failed to finish the recording before quitting: ") + *failure);
+        QCoro::Task<> hiding = _hideIndicator();
+        co_await hiding;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    if (m_deliveries > 0)
+        AppLogger::info(
+            QStringLiteral("Waiting for %1 dictation(s) to land before quitting").arg(m_deliveries));
+    while (m_deliveries > 0 && waited.elapsed() < grace.count()) {
+        QCoro::Task<> pausing = delay(std::chrono::milliseconds(20));
+        co_await pausing;
+    }
+    if (m_deliveries > 0)
+        AppLogger::warning(QStringLiteral("%1 dictation(s) left for the next start").arg(m_deliveries));
 }
 
 QCoro::Task<> VoiceToTextController::mainWindowHidden()

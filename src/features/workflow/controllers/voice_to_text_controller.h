@@ -3,6 +3,7 @@
 #include "core/hotkey/hotkey_manager.h"
 #include "core/output/text_output_service.h"
 #include "core/output/transcription_file_service.h"
+#include "core/recordings/pending_dictations.h"
 #include "core/window/floating_indicator.h"
 #include "features/recording/providers/recording_notifier.h"
 #include "features/settings/models/settings_state.h"
@@ -41,6 +42,8 @@ public:
         // Whether pasted text ends with one space (the saved transcript
         // never does); left empty, it does not.
         std::function<bool()> addSpaceAfterDictation;
+        // Where a stopped dictation is listed until its text lands; may be absent.
+        std::shared_ptr<PendingDictations> pending;
     };
     struct Callbacks {
         std::function<void()> onNoSpeechDetected;
@@ -88,6 +91,10 @@ public:
     QCoro::Task<bool> changeHotkey(QString hotkey);
     // The main window went away: a recording in progress gets the indicator.
     QCoro::Task<> mainWindowHidden();
+    // The application quits: a recording in progress is stopped and kept,
+    // listed as pending, for the next start; dictations being recognised get
+    // up to `grace` to land. What has not landed by then stays pending.
+    QCoro::Task<> prepareToQuit(std::chrono::milliseconds grace);
     QCoro::Task<> dispose();
 
     bool isInitialized() const { return m_initialized; }
@@ -110,12 +117,16 @@ private:
     // Logs the failure and ends the dictation this controller believed active.
     QCoro::Task<> _abandon(QString context, std::exception_ptr failure);
     QCoro::Task<> _stopAndTranscribe();
+    // Lists or unlists a kept recording as waiting for its text.
+    void _markPending(const QString &recordingPath, bool pending);
     // Saves (per the auto-save mode), then pastes or copies `text`.
     // `sinceStop` runs from the stop press: the time the user waits for the text.
-    QCoro::Task<> _deliver(QString text, QElapsedTimer clock, QElapsedTimer sinceStop);
+    QCoro::Task<> _deliver(DictationTranscript transcript, QElapsedTimer clock, QElapsedTimer sinceStop);
     QCoro::Task<> _finishCutShortDictation();
-    QCoro::Task<std::optional<QString>> _save(QString text);
-    QCoro::Task<> _handleNoSpeech();
+    // Files the transcript under its own recording, whatever runs now.
+    QCoro::Task<std::optional<QString>> _save(DictationTranscript transcript);
+    // Removes the dictation's recording of nothing.
+    QCoro::Task<> _handleNoSpeech(QString recordingPath);
     QCoro::Task<> _showIndicator();
     QCoro::Task<> _hideIndicator();
     // The recording ended: the indicator, when up, stays and reads transcribing.
@@ -144,6 +155,8 @@ private:
     QElapsedTimer m_sinceStop;
     int m_deliveries = 0;
     bool m_holdToTalk = false;
+    // Set by prepareToQuit: a recognition that fails now was ended by the quit.
+    bool m_quitting = false;
     // A stop came while the recording was still starting: it stops once started.
     bool m_stopWhenStarted = false;
     int m_recordingListener = 0;

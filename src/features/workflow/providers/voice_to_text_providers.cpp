@@ -64,6 +64,10 @@ const StateProvider<std::optional<QString>> hotkeyNoticeProvider{
 const StateProvider<std::optional<QString>> pendingTranscriptionSelectionProvider{
     "pendingTranscriptionSelectionProvider", [](Ref &) { return std::optional<QString>(); }};
 
+const Provider<std::shared_ptr<PendingDictations>> pendingDictationsProvider{
+    "pendingDictationsProvider",
+    [](Ref &) { return std::make_shared<PendingDictations>(PendingDictations::defaultPath()); }};
+
 const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProvider{
     "voiceToTextControllerProvider", [](Ref &ref) {
         const RegistryLink link(ref);
@@ -96,7 +100,8 @@ const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProv
             [link] { return link.get() && link.get()->read(modelLoadedProvider); },
             [link] {
                 return link.get() && link.get()->read(settingsNotifierProvider).addSpaceAfterDictation;
-            }};
+            },
+            ref.read(pendingDictationsProvider)};
         const AutoSaveMode autoSave =
             ref.select(settingsNotifierProvider, [](const SettingsState &s) { return s.autoSaveMode; });
         VoiceToTextController::Callbacks callbacks{

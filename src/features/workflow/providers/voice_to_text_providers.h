@@ -10,6 +10,8 @@
 
 // Asks the host whether the main window is on screen.
 extern const Provider<std::shared_ptr<MainWindowService>> mainWindowServiceProvider;
+// The dictations stopped whose text has not landed yet, in "~/Quillet".
+extern const Provider<std::shared_ptr<PendingDictations>> pendingDictationsProvider;
 // The dictation workflow; building it registers the global hotkey.
 extern const Provider<std::shared_ptr<VoiceToTextController>> voiceToTextControllerProvider;
 // Set when a dictation produced no text.
