@@ -1,5 +1,6 @@
 #include "unfinished_dictations.h"
 
+#include "features/initialization/providers/initialization_providers.h"
 #include "features/upload/providers/upload_providers.h"
 #include "features/workflow/controllers/pending_dictation_recovery.h"
 #include "features/workflow/providers/voice_to_text_providers.h"
@@ -16,6 +17,19 @@ void UnfinishedDictations::start()
 {
     if (std::exchange(m_started, true))
         return;
+    m_modelLoaded = m_registry.listen<bool>(
+        modelLoadedProvider,
+        [this](const std::optional<bool> &, bool loaded) {
+            if (loaded && !std::exchange(m_ran, true))
+                // Not from inside the registry's notification.
+                QMetaObject::invokeMethod(this, &UnfinishedDictations::_run, Qt::QueuedConnection);
+        },
+        true);
+}
+
+void UnfinishedDictations::_run()
+{
+    m_modelLoaded = ListenerHandle();
     const std::shared_ptr<PendingDictations> pending = m_registry.read(pendingDictationsProvider);
     if (pending->recordings().isEmpty()) {
         pending->forgetMissing();

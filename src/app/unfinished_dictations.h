@@ -14,10 +14,14 @@ class UnfinishedDictations : public QObject {
 public:
     explicit UnfinishedDictations(Registry &registry, QObject *parent = nullptr);
 
-    // Runs once; later calls do nothing.
+    // Runs once the model is loaded, once; later calls do nothing.
     void start();
 
 private:
+    void _run();
+
     Registry &m_registry;
+    ListenerHandle m_modelLoaded;
     bool m_started = false;
+    bool m_ran = false;
 };
