@@ -154,7 +154,8 @@ void TestDictationEndToEnd::terminationDuringARecognitionKeepsTheRecording_data(
 }
 
 // A recognition with the real-sized model takes seconds; a termination
-// signal must not wait for it, nor lose the dictation.
+// signal waits a few seconds for it, no longer, and loses no words: the
+// text has landed, or the dictation is listed for the next start.
 void TestDictationEndToEnd::terminationDuringARecognitionKeepsTheRecording()
 {
     QFETCH(int, signal);
@@ -172,12 +173,21 @@ void TestDictationEndToEnd::terminationDuringARecognitionKeepsTheRecording()
     QVERIFY2(QTest::qWaitFor([&] { return app.logged(QStringLiteral("Transcription attempt 1/")); }, 20000),
              qPrintable(app.log().right(3000)));
 
-    const int exitCode = app.signalAndWait(signal, 2000);
+    // The process ends by itself at its quit deadline, whatever the recogniser does.
+    const int exitCode = app.signalAndWait(signal, 20000);
     QVERIFY2(exitCode == 0,
              qPrintable(QStringLiteral("exit code %1\n").arg(exitCode) + app.log().right(3000)));
-    QCOMPARE(app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav")).size(), 1);
-    QCOMPARE(app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt")),
-             QStringList());
+    const QStringList recordings =
+        app.files(QStringLiteral("Quillet/Live"), QStringLiteral("recording_*.wav"));
+    QCOMPARE(recordings.size(), 1);
+    const int transcripts =
+        int(app.files(QStringLiteral("Quillet/Transcriptions/Live"), QStringLiteral("*.txt")).size());
+    QFile list(app.home(QStringLiteral("Quillet/.pending-dictations")));
+    const QString listed = list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QString();
+    QVERIFY2((transcripts == 1 && listed.isEmpty()) ||
+                 (transcripts == 0 && listed.contains(recordings.first())),
+             qPrintable(QStringLiteral("%1 transcripts, listed: %2\n").arg(transcripts).arg(listed) +
+                        app.log().right(3000)));
 }
 
 bool TestDictationEndToEnd::dictateInto(ApplicationProcess &app, TextTarget &target, const QString &keys,

@@ -54,7 +54,8 @@ public:
     bool showsStop() const;
     // The text so far, at most 50 characters and "...", on a long file.
     QString partialLine() const;
-    // The last run's failure, until the next run or a dismissal.
+    // The last run's failure, or what its text could not be kept in (the
+    // transcript file, the history), until the next run or a dismissal.
     QString errorMessage() const;
     QStringList nameFilters() const;
     QUrl dialogFolder() const { return m_dialogFolder; }
