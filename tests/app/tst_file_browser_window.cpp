@@ -4,8 +4,9 @@
 // at start-up and then pending), an empty cut-off WAV (removed) and an MP3.
 // Driven with real pointer and key events through xdotool: each sort column
 // and direction, selection and preview, the rename dialog's two errors and a
-// good rename, delete clearing the preview, and the divider stopping at 60 %
-// with its width kept across a restart. Screenshots in light and dark.
+// good rename, delete clearing the preview and taking the recording along
+// (offered, checked), and the divider stopping at 60 % with its width kept
+// across a restart. Screenshots in light and dark.
 
 #include "app/app_entry.h"
 #include "features/settings/providers/settings_providers.h"
@@ -345,7 +346,19 @@ void TestFileBrowserWindow::renameDialogRefusesThenRenames()
 
 void TestFileBrowserWindow::deleteClearsThePreview()
 {
+    // A transcript whose recording is gone: nothing more to ask.
+    const QString misc = transcripts() + QStringLiteral("/Other/misc_2025-03-07_09-30.txt");
+    click(item(QStringLiteral("fileRow%1").arg(browser()->fileList()->rowOf(misc))), 3);
+    QTRY_VERIFY(item(QStringLiteral("deleteMenuItem")));
+    click(item(QStringLiteral("deleteMenuItem")));
+    QTRY_VERIFY(item(QStringLiteral("deleteDialogText")));
+    QVERIFY(!item(QStringLiteral("deleteRecordingBox")));
+    click(item(QStringLiteral("deleteCancelButton")));
+    QTRY_VERIFY(!item(QStringLiteral("deleteDialogText")));
+    QVERIFY(QFileInfo::exists(misc));
+
     const QString renamed = transcripts() + QStringLiteral("/Live/Meeting-notes.txt");
+    const QString recording = live() + QStringLiteral("/recording_N.wav");
     QCOMPARE(browser()->selectedPath(), renamed);
     QTRY_VERIFY(browser()->fileList()->rowOf(renamed) >= 3);
     const int row = browser()->fileList()->rowOf(renamed);
@@ -356,14 +369,25 @@ void TestFileBrowserWindow::deleteClearsThePreview()
     QCOMPARE(textOf(QStringLiteral("deleteDialogText")),
              QStringLiteral(
                  "Are you sure you want to delete \"Meeting-notes\"?\n\nThis action cannot be undone."));
+    // Its recording, offered and checked.
+    QQuickItem *alsoRecording = item(QStringLiteral("deleteRecordingBox"));
+    QVERIFY(alsoRecording);
+    QCOMPARE(alsoRecording->property("text").toString(), QStringLiteral("Also delete the recording"));
+    QVERIFY(alsoRecording->property("checked").toBool());
+    QCOMPARE(textOf(QStringLiteral("deleteRecordingName")), QStringLiteral("recording_N.wav"));
+    QVERIFY(!item(QStringLiteral("deleteRecordingNote")));
+    QTest::qWait(300); // the dialog's opening transition
+    QVERIFY(m_window->grabWindow().save(artifactPath(QStringLiteral("file-browser-delete-dialog.png"))));
+
     click(item(QStringLiteral("deleteConfirmButton")));
     QTRY_VERIFY(!QFileInfo::exists(renamed));
+    QTRY_VERIFY(!QFileInfo::exists(recording));
     QTRY_VERIFY(item(QStringLiteral("previewPlaceholder")));
     QVERIFY(!item(QStringLiteral("previewTitle")));
     QCOMPARE(browser()->selectedPath(), QString());
-    QTRY_COMPARE(textOf(QStringLiteral("fileBrowserMessageText")), QStringLiteral("File deleted"));
-    // Its recording waits for a transcript again.
-    QTRY_VERIFY(rowNames().mid(0, 4).contains(QStringLiteral("recording_N.wav")));
+    QTRY_COMPARE(textOf(QStringLiteral("fileBrowserMessageText")),
+                 QStringLiteral("File and recording deleted"));
+    QVERIFY(!rowNames().contains(QStringLiteral("recording_N.wav")));
 }
 
 // A recording without a transcript: its row's Transcribe runs the chain

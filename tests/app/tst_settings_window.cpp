@@ -5,12 +5,14 @@
 // initial page names, both banners, the voice detection slider, the language
 // list under a German locale, a model switch that fetches a second model from
 // a local repository after which a dictation uses it, and a hotkey change the
-// main window registers at once.
+// main window registers at once. The dictionary saved to a file through its
+// own save dialog, and a read-only folder refused there with the reason.
 
 #include "app/app_entry.h"
 #include "core/hotkey/hotkey_providers.h"
 #include "core/whisper/whisper_providers.h"
 #include "features/recording/providers/recording_providers.h"
+#include "features/settings/controllers/domain_page_view_model.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/transcription/providers/transcription_providers.h"
 #include "host/linux/linux_host.h"
@@ -24,7 +26,10 @@
 #include "support/main_window_start.h"
 #include "support/model_catalog_file.h"
 #include "support/model_repository_server.h"
+#include "support/small_disk.h"
+#include "support/window_test_items.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -141,6 +146,11 @@ double residentMiB()
 class TestSettingsWindow : public QObject {
     Q_OBJECT
 
+public:
+    // Before the application and its threads: the read-only folder's mount
+    // namespace.
+    static void initMain() { SmallDisk::isolateMounts(); }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -156,6 +166,7 @@ private slots:
     void bothBanners();
     void sliderPercentagesReachTheMainWindow();
     void spaceSwitchReachesTheMainWindow();
+    void dictionarySavesToAFile();
     void languageListInGerman();
     void modelSwitchFetchesTheModelAndTheNextDictationUsesIt();
     void hotkeyChangeIsRegisteredAtOnce();
@@ -716,6 +727,99 @@ void TestSettingsWindow::resetReachesTheMainWindow()
     QTRY_COMPARE(mainSettings().selectedLanguage, QStringLiteral("de"));
     QCOMPARE(mainSettings().voiceDetectionSensitivity, 0.5);
     QCOMPARE(settingsApp()->pages()->generalPage()->hotkey(), QStringLiteral("Alt+Space"));
+}
+
+// "Save to File…" asks for a name in Documents, writes the entries there
+// and says so; a read-only folder chosen with "Choose…" is refused in the
+// dialog with the system's reason, and nothing is written.
+void TestSettingsWindow::dictionarySavesToAFile()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString documents = home + QStringLiteral("/Documents");
+    const QString locked = home + QStringLiteral("/Locked");
+    QVERIFY(QDir().mkpath(documents) && QDir().mkpath(locked));
+    const ReadOnlyFolder readOnly(locked);
+    if (!readOnly.isValid())
+        QSKIP("no way to make a folder read-only here");
+    QVERIFY(openFromButton());
+    QVERIFY(showPage(QStringLiteral("Domain"), QStringLiteral("transcription")));
+    DomainPageViewModel *page = settingsApp()->pages()->domainPage();
+    page->addTerm(QStringLiteral("Kubernetes"), QStringLiteral("koo-ber-net-eez"));
+    page->addTerm(QStringLiteral("Grafana"), QString());
+    QTRY_COMPARE(page->entryCount(), 2);
+    QTRY_VERIFY(!page->busy());
+
+    QVERIFY(click(settingsItem(QStringLiteral("exportButton"))));
+    QQuickItem *toFile = nullptr;
+    QTRY_VERIFY((toFile = settingsItem(QStringLiteral("exportToFileButton"))) && toFile->isVisible());
+    QTest::qWait(300); // the dialog's opening transition
+    QVERIFY(click(toFile));
+    QQuickItem *name = nullptr;
+    QTRY_VERIFY((name = settingsItem(QStringLiteral("exportFileNameField"))) && name->hasActiveFocus());
+    QCOMPARE(name->property("text").toString(), QStringLiteral("dictionary.json"));
+    QCOMPARE(settingsItem(QStringLiteral("exportFolderText"))->property("text").toString(),
+             QStringLiteral("~/Documents"));
+    QQuickItem *save = settingsItem(QStringLiteral("exportSaveButton"));
+    QVERIFY(save->isEnabled());
+    // Typed over the offered name, whose extension stays.
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                     QStringLiteral("my terms")}));
+    QTRY_COMPARE(name->property("text").toString(), QStringLiteral("my terms.json"));
+    QTest::qWait(300); // drawn as it now reads
+    QVERIFY(screenshot(QStringLiteral("dictionary-save-dialog")));
+    QVERIFY(click(save));
+    const QString file = documents + QStringLiteral("/my terms.json");
+    QTRY_VERIFY(QFileInfo::exists(file));
+    QTRY_VERIFY(!name->isVisible());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QCOMPARE(QString::fromUtf8(bytes), page->exportText());
+    QStringList terms;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(bytes).array())
+        terms.append(entry.toObject().value(QStringLiteral("term")).toString());
+    QCOMPARE(terms, (QStringList{"Kubernetes", "Grafana"}));
+    QTRY_VERIFY(settingsItem(QStringLiteral("pageMessage"))->isVisible());
+    QCOMPARE(settingsItem(QStringLiteral("pageMessageText"))->property("text").toString(),
+             QStringLiteral("Exported 2 terms to my terms.json"));
+
+    // A folder nothing can be written into, chosen as a person would.
+    QVERIFY(click(toFile));
+    QTRY_VERIFY(name->isVisible() && name->hasActiveFocus());
+    QVERIFY(click(settingsItem(QStringLiteral("exportChooseFolderButton"))));
+    auto *chooser = settingsWindow()->findChild<QObject *>(QStringLiteral("exportFolderDialog"));
+    QVERIFY(chooser);
+    QTRY_VERIFY(chooser->property("visible").toBool());
+    // It opens in Documents; up to the home folder by its path bar, then the row.
+    QQuickItem *homeCrumb = nullptr;
+    QTRY_VERIFY(
+        (homeCrumb = findItemWith(settingsWindow()->contentItem(), "text", QFileInfo(home).fileName())));
+    QTest::qWait(400); // the chooser's opening transition
+    QVERIFY(click(homeCrumb));
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItemWith(settingsWindow()->contentItem(), "fileName", QStringLiteral("Locked"))));
+    QVERIFY(click(row));
+    QTest::qWait(300);
+    QVERIFY(screenshot(QStringLiteral("dictionary-save-folder-chooser")));
+    QVERIFY(click(findItemWith(settingsWindow()->contentItem(), "text", QStringLiteral("Open"))));
+    QTRY_VERIFY(!chooser->property("visible").toBool());
+    QTRY_COMPARE(settingsItem(QStringLiteral("exportFolderText"))->property("text").toString(),
+                 QStringLiteral("~/Locked"));
+    QVERIFY(click(save));
+    QQuickItem *error = settingsItem(QStringLiteral("exportFileError"));
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->property("text").toString(),
+             QStringLiteral("Could not save \"dictionary.json\": ") + ReadOnlyFolder::refusal());
+    QVERIFY(name->isVisible()); // the dialog stays, for another folder
+    QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QTest::qWait(300); // drawn as it now reads
+    QVERIFY(screenshot(QStringLiteral("dictionary-save-error")));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!name->isVisible());
+    // The dictations of the cases after this one go without these terms.
+    page->clearAll();
+    QTRY_COMPARE(page->entryCount(), 0);
+    QTRY_VERIFY(!page->busy());
 }
 
 QTEST_MAIN(TestSettingsWindow)

@@ -27,3 +27,18 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
     }
     return nullptr;
 }
+
+// The first visible item below `root` whose property has that value: for
+// Qt's own dialogs, whose rows and buttons carry no object names of ours.
+inline QQuickItem *findItemWith(QQuickItem *root, const char *property, const QString &value)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->property(property).toString() == value)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItemWith(child, property, value))
+            return found;
+    }
+    return nullptr;
+}

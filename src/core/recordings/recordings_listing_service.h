@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -24,6 +25,15 @@ public:
         bool operator==(const OrphanCleanup &) const = default;
     };
 
+    // The recording a transcript's "Source" line names, and the other
+    // transcripts that name it too.
+    struct TranscriptSource {
+        QString recordingPath;
+        QStringList otherTranscripts;
+
+        bool operator==(const TranscriptSource &) const = default;
+    };
+
     virtual ~RecordingsListingService() = default;
 
     // The recordings folder, created on first use. Throws when HOME is not set.
@@ -39,6 +49,13 @@ public:
     virtual QCoro::Task<bool> isOrphanedWav(QString path) = 0;
     // Repairs cut-off WAVs that hold audio and removes those that hold none.
     virtual QCoro::Task<OrphanCleanup> deleteOrphanedRecordings() = 0;
+    // The recording of the folder a transcript names (RecordingSource's
+    // rule), or none: no "Source" line, nothing there, or not a recording of
+    // the folder.
+    virtual QCoro::Task<std::optional<TranscriptSource>> findRecordingForTranscription(QString path) = 0;
+    // Removes a recording of the folder; a missing file is not an error, a
+    // path outside the folder is refused.
+    virtual QCoro::Task<> deleteRecording(QString path) = 0;
 
     // Nothing to release; kept for the registry's teardown.
     virtual void dispose() {}

@@ -2,6 +2,7 @@
 
 #include "core/output/file_times.h"
 #include "core/output/transcription_file.h"
+#include "core/recordings/recording_source.h"
 #include "core/recordings/wav_header_check.h"
 #include "shared/utils/app_exception.h"
 #include "shared/utils/app_logger.h"
@@ -41,16 +42,14 @@ std::optional<QByteArray> readHeader(const QString &path)
     return file.read(WavHeaderCheck::headerBytes);
 }
 
-// Source name → transcript path, the first transcript found winning, as
-// folders and files come from the file system.
-using TranscriptIndex = QHash<QString, QString>;
-
-TranscriptIndex indexTranscripts(const QString &root, const RecordingsListingServiceMacOS::HeaderReader &read)
+// Calls `visit` with the path of every transcript: the ".txt" files one
+// folder below the root, as folders and files come from the file system.
+template <typename Visit>
+void forEachTranscript(const QString &root, Visit visit)
 {
-    TranscriptIndex index;
     const QDir rootDir(root);
     if (!rootDir.exists())
-        return index;
+        return;
     const QFileInfoList folders =
         rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     for (const QFileInfo &folder : folders) {
@@ -58,14 +57,57 @@ TranscriptIndex indexTranscripts(const QString &root, const RecordingsListingSer
             QDir(folder.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
         for (const QFileInfo &file : files) {
             const QString path = file.absoluteFilePath();
-            if (!path.endsWith(QLatin1String(".txt")))
-                continue;
-            const std::optional<QString> source = read(path);
-            if (source && !index.contains(*source))
-                index.insert(*source, path);
+            if (path.endsWith(QLatin1String(".txt")))
+                visit(path);
         }
     }
+}
+
+// Source name → transcript path, the first transcript found winning.
+using TranscriptIndex = QHash<QString, QString>;
+
+TranscriptIndex indexTranscripts(const QString &root, const RecordingsListingServiceMacOS::HeaderReader &read)
+{
+    TranscriptIndex index;
+    forEachTranscript(root, [&](const QString &path) {
+        const std::optional<QString> source = read(path);
+        if (source && !index.contains(*source))
+            index.insert(*source, path);
+    });
     return index;
+}
+
+std::optional<RecordingsListingService::TranscriptSource>
+findSource(const QString &transcript, const QString &folder, const QString &root,
+           const RecordingsListingServiceMacOS::HeaderReader &read)
+{
+    const std::optional<QString> name = read(transcript);
+    if (!name)
+        return std::nullopt;
+    // The line is the file's content: only a recording of the folder counts.
+    const RecordingSource::Resolution resolved = RecordingSource::resolve(folder, *name);
+    if (resolved.outcome != RecordingSource::Resolution::Outcome::found)
+        return std::nullopt;
+    RecordingsListingService::TranscriptSource source{resolved.path, {}};
+    const QString self = QFileInfo(transcript).absoluteFilePath();
+    forEachTranscript(root, [&](const QString &path) {
+        if (path != self && read(path) == name)
+            source.otherTranscripts.append(path);
+    });
+    source.otherTranscripts.sort();
+    return source;
+}
+
+// Why the file could not be removed; none when it is gone (or never was).
+std::optional<QString> removeFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return std::nullopt;
+    QFile doomed(path);
+    if (doomed.remove())
+        return std::nullopt;
+    return doomed.errorString();
 }
 
 struct Listing {
@@ -263,4 +305,25 @@ QCoro::Task<RecordingsListingService::OrphanCleanup> RecordingsListingServiceMac
     if (done.repaired > 0)
         AppLogger::info(QStringLiteral("Repaired %1 interrupted recording(s)").arg(done.repaired));
     co_return done;
+}
+
+QCoro::Task<std::optional<RecordingsListingService::TranscriptSource>>
+RecordingsListingServiceMacOS::findRecordingForTranscription(QString path)
+{
+    const QString folder = recordingsDirectory();
+    QFuture<std::optional<TranscriptSource>> finding =
+        QtConcurrent::run(findSource, path, folder, _transcriptsRoot(), m_readHeader);
+    co_return co_await finding;
+}
+
+QCoro::Task<> RecordingsListingServiceMacOS::deleteRecording(QString path)
+{
+    const QString folder = QDir::cleanPath(recordingsDirectory());
+    if (QDir::cleanPath(QFileInfo(path).absolutePath()) != folder)
+        throw ArgumentError(QStringLiteral("Not a recording in %1: %2").arg(folder, path));
+    QFuture<std::optional<QString>> removing = QtConcurrent::run(removeFile, path);
+    const std::optional<QString> failure = co_await removing;
+    if (failure)
+        throw FileSystemException(QStringLiteral("Cannot delete file"), path, *failure);
+    AppLogger::info(QStringLiteral("Deleted recording: ") + path);
 }

@@ -26,6 +26,8 @@ public:
     QCoro::Task<std::optional<std::chrono::milliseconds>> getWavDuration(QString path) override;
     QCoro::Task<bool> isOrphanedWav(QString path) override;
     QCoro::Task<OrphanCleanup> deleteOrphanedRecordings() override;
+    QCoro::Task<std::optional<TranscriptSource>> findRecordingForTranscription(QString path) override;
+    QCoro::Task<> deleteRecording(QString path) override;
 
 private:
     QString _transcriptsRoot() const;

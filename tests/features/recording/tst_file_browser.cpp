@@ -1,6 +1,7 @@
 // The file browser without a window: its sort, display and width rules, and
 // its view models over a registry with real transcript and recording files
-// in a HOME of their own. Transcribing goes through a recording stand-in for
+// in a HOME of their own, deleting a transcript with or without its
+// recording among them. Transcribing goes through a recording stand-in for
 // the file transcription holder; opening through a recording opener.
 
 #include "features/output/providers/transcription_file_providers.h"
@@ -14,6 +15,7 @@
 #include "shared/providers/app_providers.h"
 #include "support/await_task.h"
 #include "support/file_fixtures.h"
+#include "support/small_disk.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -140,6 +142,11 @@ struct Files {
 class TestFileBrowser : public QObject {
     Q_OBJECT
 
+public:
+    // Before the application and its threads: the read-only folders' mount
+    // namespace.
+    static void initMain() { SmallDisk::isolateMounts(); }
+
 private slots:
     void sortOrder_data();
     void sortOrder();
@@ -152,6 +159,9 @@ private slots:
     void listShowsPendingRecordingsThenSortedTranscripts();
     void selectionShowsTheTranscriptWithItsHeader();
     void renameAndDelete();
+    void deleteTranscriptWithItsRecording_data();
+    void deleteTranscriptWithItsRecording();
+    void recordingOtherTranscriptsNeedIsNotTheDefault();
     void sourceLineMustNameARecordingInTheFolder_data();
     void sourceLineMustNameARecordingInTheFolder();
     void revealAndPlayOpenTheRecording();
@@ -356,7 +366,7 @@ void TestFileBrowser::renameAndDelete()
     QVERIFY(browser.messages.last().isError);
     QVERIFY(QFileInfo::exists(files.liveB));
 
-    awaitTask(browser.view->removeNow(renamed));
+    awaitTask(browser.view->removeNow(renamed, false));
     QVERIFY(!QFileInfo::exists(renamed));
     QCOMPARE(browser.lastMessage(), QStringLiteral("File deleted"));
     QCOMPARE(browser.messages.last().milliseconds, 4000);
@@ -364,6 +374,124 @@ void TestFileBrowser::renameAndDelete()
     QCOMPARE(browser.view->selectedPath(), QString());
     // Its recording has no transcript any more: it waits again.
     QTRY_COMPARE(browser.rowPaths().mid(0, 2), (QStringList{files.pending, files.transcribed}));
+}
+
+void TestFileBrowser::deleteTranscriptWithItsRecording_data()
+{
+    QTest::addColumn<QString>("source");     // the transcript's "Source" line
+    QTest::addColumn<bool>("withRecording"); // the dialog's check box
+    QTest::addColumn<QString>("readOnly");   // "", "recordings", "transcripts"
+    QTest::addColumn<bool>("offered");       // the dialog shows the check box, checked
+    QTest::addColumn<bool>("transcriptGone");
+    QTest::addColumn<bool>("recordingGone");
+    QTest::addColumn<QString>("message");   // %1: the failing file, %2: the system's reason
+    QTest::addColumn<bool>("pendingAfter"); // the recording listed as waiting for a transcript
+    QTest::newRow("both") << "recording_a.wav" << true << "" << true << true << true
+                          << "File and recording deleted" << false;
+    QTest::newRow("transcript only") << "recording_a.wav" << false << "" << true << true << false
+                                     << "File deleted" << true;
+    // recording_a.wav, named by no transcript here, waits throughout.
+    QTest::newRow("no recording exists")
+        << "recording_gone.wav" << true << "" << false << true << false << "File deleted" << true;
+    QTest::newRow("the recording cannot be deleted")
+        << "recording_a.wav" << true << "recordings" << true << true << false
+        << "Failed to delete: FileSystemException: Cannot delete file, path = '%1' (caused by: %2)" << true;
+    QTest::newRow("the transcript cannot be deleted: both stay")
+        << "recording_a.wav" << true << "transcripts" << true << false << false
+        << "Failed to delete: FileSystemException: Cannot delete file, path = '%1' (caused by: %2)" << false;
+}
+
+void TestFileBrowser::deleteTranscriptWithItsRecording()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, withRecording);
+    QFETCH(QString, readOnly);
+    QFETCH(bool, offered);
+    QFETCH(bool, transcriptGone);
+    QFETCH(bool, recordingGone);
+    QFETCH(QString, message);
+    QFETCH(bool, pendingAfter);
+    TemporaryHome home;
+    const Files files(home);
+    const QString transcript = home.root() + QStringLiteral("/Live/dictation_2025-03-07_09-30.txt");
+    writeFile(transcript, transcriptBytes(source, "Live Recording", "dictated"));
+    QFile::remove(files.liveA); // the recording's only transcript is the one deleted
+    Browser browser;
+    QTRY_VERIFY(browser.list()->rowOf(transcript) >= 0);
+    QTRY_COMPARE(browser.list()->rowOf(files.transcribed) >= 0, !offered); // paired: not waiting
+
+    const auto question = awaitTask(browser.view->deleteQuestionNow(transcript));
+    QCOMPARE(question.displayName, QStringLiteral("dictation"));
+    QCOMPARE(question.recordingName(), offered ? QStringLiteral("recording_a.wav") : QString());
+    QCOMPARE(question.deleteRecordingByDefault(), offered);
+    QCOMPARE(question.recordingNote(), QString());
+
+    std::optional<ReadOnlyFolder> locked;
+    QString failing;
+    if (readOnly == QLatin1String("recordings")) {
+        locked.emplace(home.recordings());
+        failing = files.transcribed;
+    } else if (readOnly == QLatin1String("transcripts")) {
+        locked.emplace(home.root() + QStringLiteral("/Live"));
+        failing = transcript;
+    }
+    if (locked && !locked->isValid())
+        QSKIP("no way to make a folder read-only here");
+    if (locked)
+        message = message.arg(failing, ReadOnlyFolder::refusal());
+
+    browser.view->select(transcript);
+    awaitTask(browser.view->removeNow(transcript, withRecording));
+    QCOMPARE(!QFileInfo::exists(transcript), transcriptGone);
+    QCOMPARE(!QFileInfo::exists(files.transcribed), recordingGone);
+    QCOMPARE(browser.messages.size(), 1);
+    QCOMPARE(browser.lastMessage(), message);
+    QCOMPARE(browser.messages.last().isError, locked.has_value());
+    QCOMPARE(browser.messages.last().milliseconds, 4000);
+    if (transcriptGone) {
+        QCOMPARE(browser.view->selectedPath(), QString());
+        QTRY_VERIFY(browser.list()->rowOf(transcript) < 0);
+    }
+    // What the list shows once read again: a recording left behind waits.
+    QTRY_COMPARE(browser.list()->rowOf(files.transcribed) >= 0, pendingAfter);
+    QTest::qWait(100);
+    QCOMPARE(browser.list()->rowOf(files.transcribed) >= 0, pendingAfter);
+    QVERIFY(QFileInfo::exists(files.pending)); // nothing else goes
+}
+
+// A recording transcribed again has more than one transcript: deleting one
+// of them is no reason to delete it, so the dialog says so and leaves it.
+void TestFileBrowser::recordingOtherTranscriptsNeedIsNotTheDefault()
+{
+    TemporaryHome home;
+    const Files files(home);
+    const QString again = home.root() + QStringLiteral("/Live/recording_a_2025-03-07_10-00.txt");
+    const QString third = home.root() + QStringLiteral("/Files/recording_a_2025-03-07_11-00.txt");
+    writeFile(again, transcriptBytes("recording_a.wav", "Live Recording", "alpha again"));
+    Browser browser;
+    QTRY_VERIFY(browser.list()->rowOf(again) >= 0);
+
+    auto question = awaitTask(browser.view->deleteQuestionNow(files.liveA));
+    QCOMPARE(question.recordingName(), QStringLiteral("recording_a.wav"));
+    QVERIFY(!question.deleteRecordingByDefault());
+    QCOMPARE(question.recordingNote(), QStringLiteral("Another transcript also comes from this recording."));
+    writeFile(third, transcriptBytes("recording_a.wav", "Live Recording", "alpha thrice"));
+    question = awaitTask(browser.view->deleteQuestionNow(files.liveA));
+    QCOMPARE(question.recordingNote(), QStringLiteral("2 other transcripts also come from this recording."));
+    QCOMPARE(question.source->otherTranscripts, (QStringList{third, again}));
+
+    QSignalSpy asked(browser.view.get(), &FileBrowserViewModel::deleteAsked);
+    browser.view->askToDelete(files.liveA);
+    QTRY_COMPARE(asked.count(), 1);
+    QCOMPARE(asked.first(),
+             (QVariantList{files.liveA, QStringLiteral("recording_a"), QStringLiteral("recording_a.wav"),
+                           QStringLiteral("2 other transcripts also come from this recording."), false}));
+
+    awaitTask(browser.view->removeNow(files.liveA, false));
+    QVERIFY(QFileInfo::exists(files.transcribed));
+    QTRY_VERIFY(browser.list()->rowOf(files.liveA) < 0);
+    QTest::qWait(100);
+    QVERIFY(browser.list()->rowOf(files.transcribed) < 0); // still paired: not waiting
 }
 
 void TestFileBrowser::sourceLineMustNameARecordingInTheFolder_data()

@@ -1,7 +1,8 @@
 // The Domain page's model over a real preferences file, with the main
 // window's real inter-window handler on a messenger of its own: the domain
 // cards, every dictionary operation, imports that must lose nothing, and an
-// export and import through a real file.
+// export and import through a real file: where "Save to File…" writes, what
+// it asks before replacing a file, and how it says a write failed.
 
 #include "app/inter_window_channel.h"
 #include "core/whisper/dictionary/dictionary_providers.h"
@@ -13,8 +14,10 @@
 #include "platform/macos/inter_window_notifier_macos.h"
 #include "shared/providers/app_providers.h"
 #include "shared/providers/window_providers.h"
+#include "shared/utils/app_exception.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/small_disk.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,10 +86,21 @@ QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteA
     return file.fileName();
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 } // namespace
 
 class TestDomainPage : public QObject {
     Q_OBJECT
+
+public:
+    // Before the application and its threads: the read-only folder's mount
+    // namespace.
+    static void initMain() { SmallDisk::isolateMounts(); }
 
 private slots:
     void initTestCase() { DomainInitializer::registerBuiltInDomains(); }
@@ -97,6 +111,12 @@ private slots:
     void malformedImportLosesNothing();
     void unreadableImportFileLosesNothing();
     void exportAndImportRoundTripThroughAFile();
+    void exportTargetOfATypedName_data();
+    void exportTargetOfATypedName();
+    void exportStartsInDocumentsWhenThere();
+    void exportAsksBeforeReplacingAFile();
+    void exportFailureIsShownWithItsCause_data();
+    void exportFailureIsShownWithItsCause();
     void importAcceptsTheExampleWithoutCreationTime();
     void lostMessageIsOnlyLogged();
 };
@@ -317,8 +337,16 @@ void TestDomainPage::exportAndImportRoundTripThroughAFile()
     const QString storedOriginal = w.stored();
 
     QSignalSpy notices(w.page.get(), &DomainPageViewModel::notice);
+    DictionaryFileExport *saving = w.page->fileExport();
+    QSignalSpy saved(saving, &DictionaryFileExport::saved);
+    saving->start();
+    saving->chooseFolder(QUrl::fromLocalFile(w.folder.path()));
+    saving->setFileName(QStringLiteral("my dictionary"));
+    saving->save();
     const QString file = w.folder.filePath(QStringLiteral("my dictionary.json"));
-    w.page->exportToFile(QUrl::fromLocalFile(file));
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().at(0).toString(), file);
+    QCOMPARE(saving->error(), QString());
     QCOMPARE(notices.count(), 1);
     QCOMPARE(notices.first().at(1).toBool(), false);
     QCOMPARE(notices.first().at(0).toString(), QStringLiteral("Exported 3 terms to my dictionary.json"));
@@ -344,12 +372,183 @@ void TestDomainPage::exportAndImportRoundTripThroughAFile()
     QCOMPARE(finished.last().at(1).toString(), QStringLiteral("Imported 3 terms"));
     QCOMPARE(w.page->entries(), original);
     QCOMPARE(w.stored(), storedOriginal);
+}
 
-    // A folder that cannot be written: said, as an error.
-    w.page->exportToFile(QUrl::fromLocalFile(w.folder.filePath(QStringLiteral("no/such/folder/d.json"))));
-    QCOMPARE(notices.count(), 2);
-    QCOMPARE(notices.last().at(1).toBool(), true);
-    QVERIFY(notices.last().at(0).toString().startsWith(QStringLiteral("Export failed: ")));
+void TestDomainPage::exportTargetOfATypedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("file"); // in the folder; empty when refused
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the offered name") << "dictionary.json"
+                                      << "dictionary.json"
+                                      << "";
+    QTest::newRow("no extension: .json") << "  my terms "
+                                         << "my terms.json"
+                                         << "";
+    QTest::newRow("another extension kept") << "terms.txt"
+                                            << "terms.txt"
+                                            << "";
+    QTest::newRow("empty") << "   "
+                           << ""
+                           << "Please enter a file name";
+    QTest::newRow("a path") << "../elsewhere.json"
+                            << ""
+                            << "\"../elsewhere.json\" is not a file name";
+    QTest::newRow("the parent") << ".."
+                                << ""
+                                << "\"..\" is not a file name";
+}
+
+void TestDomainPage::exportTargetOfATypedName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    QString refused;
+    QString target;
+    try {
+        target = DictionaryFileExport::targetPath(QStringLiteral("/home/someone/Documents"), typed);
+    } catch (const AppException &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, error);
+    QCOMPARE(target, file.isEmpty() ? QString() : QStringLiteral("/home/someone/Documents/") + file);
+
+    // The dialog's Save is offered for any name with a letter in it; a
+    // refused one is said there, and nothing is written.
+    Windows w;
+    DictionaryFileExport *saving = w.page->fileExport();
+    saving->start();
+    saving->chooseFolder(QUrl::fromLocalFile(w.folder.path()));
+    saving->setFileName(typed);
+    QCOMPARE(saving->canSave(), !typed.trimmed().isEmpty());
+    QSignalSpy saved(saving, &DictionaryFileExport::saved);
+    saving->save();
+    QCOMPARE(saving->error(), error);
+    QCOMPARE(saved.count(), error.isEmpty() ? 1 : 0);
+}
+
+void TestDomainPage::exportStartsInDocumentsWhenThere()
+{
+    const QByteArray previousHome = qgetenv("HOME");
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    Windows w;
+    DictionaryFileExport *saving = w.page->fileExport();
+    saving->start();
+    QCOMPARE(saving->folder(), home.path());
+    QCOMPARE(saving->folderText(), QStringLiteral("~"));
+    QCOMPARE(saving->fileName(), QStringLiteral("dictionary.json"));
+
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    saving->start();
+    QCOMPARE(saving->folder(), home.filePath(QStringLiteral("Documents")));
+    QCOMPARE(saving->folderText(), QStringLiteral("~/Documents"));
+    QCOMPARE(saving->folderUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("Documents"))));
+
+    // After a save the dialog opens where the last file went, with the
+    // offered name again.
+    saving->chooseFolder(QUrl::fromLocalFile(w.folder.path()));
+    saving->setFileName(QStringLiteral("elsewhere.json"));
+    saving->save();
+    QVERIFY(QFileInfo::exists(w.folder.filePath(QStringLiteral("elsewhere.json"))));
+    saving->start();
+    QCOMPARE(saving->folder(), w.folder.path());
+    QCOMPARE(saving->folderText(), w.folder.path());
+    QCOMPARE(saving->fileName(), QStringLiteral("dictionary.json"));
+    qputenv("HOME", previousHome);
+}
+
+void TestDomainPage::exportAsksBeforeReplacingAFile()
+{
+    Windows w;
+    w.page->addTerm(QStringLiteral("Kubernetes"), QString());
+    w.settle();
+    const QString file = writeFile(w.folder, QStringLiteral("dictionary.json"), "older");
+    QVERIFY(!file.isEmpty());
+    DictionaryFileExport *saving = w.page->fileExport();
+    QSignalSpy saved(saving, &DictionaryFileExport::saved);
+    saving->start();
+    saving->chooseFolder(QUrl::fromLocalFile(w.folder.path()));
+
+    // Asked, and kept when the user says no.
+    saving->save();
+    QVERIFY(saving->confirmingReplace());
+    QCOMPARE(saving->replaceQuestion(),
+             QStringLiteral("\"dictionary.json\" already exists in %1. Replace it?").arg(w.folder.path()));
+    QCOMPARE(readAll(file), QByteArray("older"));
+    saving->keepExisting();
+    QVERIFY(!saving->confirmingReplace());
+    QCOMPARE(readAll(file), QByteArray("older"));
+    QCOMPARE(saved.count(), 0);
+
+    // A changed name is a new question.
+    saving->save();
+    QVERIFY(saving->confirmingReplace());
+    saving->setFileName(QStringLiteral("dictionary"));
+    QVERIFY(!saving->confirmingReplace());
+
+    saving->save();
+    QVERIFY(saving->confirmingReplace());
+    saving->replace();
+    QVERIFY(!saving->confirmingReplace());
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(QString::fromUtf8(readAll(file)), w.page->exportText());
+    QVERIFY(readAll(file).contains("\"term\": \"Kubernetes\""));
+}
+
+void TestDomainPage::exportFailureIsShownWithItsCause_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a read-only folder") << "read-only"
+                                        << "Could not save \"dictionary.json\": %1";
+    QTest::newRow("a folder since removed")
+        << "removed"
+        << "Could not save \"dictionary.json\": No such file or directory";
+    QTest::newRow("a folder of that name") << "folder"
+                                           << "\"dictionary.json\" is a folder";
+}
+
+void TestDomainPage::exportFailureIsShownWithItsCause()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    Windows w;
+    w.page->addTerm(QStringLiteral("Kubernetes"), QString());
+    w.settle();
+    const QString folder = w.folder.filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(folder));
+    std::optional<ReadOnlyFolder> readOnly;
+    if (kind == QLatin1String("read-only")) {
+        readOnly.emplace(folder);
+        if (!readOnly->isValid())
+            QSKIP("no way to make a folder read-only here");
+        error = error.arg(ReadOnlyFolder::refusal());
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("dictionary.json")));
+    }
+    DictionaryFileExport *saving = w.page->fileExport();
+    QSignalSpy saved(saving, &DictionaryFileExport::saved);
+    QSignalSpy notices(w.page.get(), &DomainPageViewModel::notice);
+    saving->start();
+    saving->chooseFolder(QUrl::fromLocalFile(folder));
+    if (kind == QLatin1String("removed"))
+        QVERIFY(QDir(folder).removeRecursively());
+
+    saving->save();
+    QCOMPARE(saving->error(), error);
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(notices.count(), 0);
+    QVERIFY(!QFileInfo(QDir(folder).filePath(QStringLiteral("dictionary.json"))).isFile());
+
+    // Typing clears it; choosing a folder that works saves.
+    saving->setFileName(QStringLiteral("other.json"));
+    QCOMPARE(saving->error(), QString());
+    saving->chooseFolder(QUrl::fromLocalFile(w.folder.path()));
+    saving->save();
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(QFileInfo::exists(w.folder.filePath(QStringLiteral("other.json"))));
 }
 
 void TestDomainPage::importAcceptsTheExampleWithoutCreationTime()

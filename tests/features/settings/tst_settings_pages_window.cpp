@@ -75,20 +75,6 @@ ApplicationWindow {
 }
 )";
 
-// The first visible item whose property has the value.
-QQuickItem *withProperty(QQuickItem *root, const char *property, const QString &value)
-{
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->property(property).toString() == value)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = withProperty(child, property, value))
-            return found;
-    }
-    return nullptr;
-}
-
 void xdotool(const QStringList &arguments)
 {
     QProcess process;
@@ -360,10 +346,10 @@ void TestSettingsPagesWindow::malformedImportKeepsTheDialogAndTheTerms()
     QTRY_VERIFY(chooser->property("visible").toBool());
     // Qt's own chooser: into the folder, the file, then "Open".
     chooser->setProperty("currentFolder", QUrl::fromLocalFile(m_folder.path()));
-    QTRY_VERIFY(withProperty(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
-    click(withProperty(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
+    QTRY_VERIFY(findItemWith(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
+    click(findItemWith(m_window->contentItem(), "fileName", QStringLiteral("broken.json")));
     m_window->grabWindow().save(artifactPath(QStringLiteral("settings-pages-domain-import-chooser.png")));
-    click(withProperty(m_window->contentItem(), "text", QStringLiteral("Open")));
+    click(findItemWith(m_window->contentItem(), "text", QStringLiteral("Open")));
     QTRY_VERIFY(!chooser->property("visible").toBool());
     QTRY_VERIFY(item(QStringLiteral("importError"))
                     ->property("text")

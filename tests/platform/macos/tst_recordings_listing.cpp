@@ -2,8 +2,9 @@
 // cut-off flags from WAV headers, pairing with transcripts (each transcript
 // read once per listing), the start-up clean-up that repairs cut-off WAVs
 // holding audio and removes the empty ones, the check of a transcript's
-// "Source:" name, and revealing a file through a file manager on a private
-// D-Bus bus.
+// "Source:" name (also when a delete offers the recording along, which only
+// ever removes a file of the folder), and revealing a file through a file
+// manager on a private D-Bus bus.
 
 #include "core/output/transcription_file.h"
 #include "core/recordings/recording_source.h"
@@ -140,6 +141,7 @@ private slots:
     void cleanUpRepairsAudioAndRemovesOnlyEmptyFiles();
     void sourceNameMustStayInTheRecordingsFolder_data();
     void sourceNameMustStayInTheRecordingsFolder();
+    void deleteRecordingStaysInTheFolder();
     void revealAsksTheFileManagerAndFallsBackToTheFolder();
 };
 
@@ -409,6 +411,39 @@ void TestRecordingsListing::sourceNameMustStayInTheRecordingsFolder()
         QCOMPARE(found.path, QDir(live).filePath(name));
     else
         QVERIFY(found.path.isEmpty());
+
+    // The recording a delete offers to take along follows the same rule.
+    const QString transcript = home.root() + QStringLiteral("/Live/t.txt");
+    writeFile(transcript, transcriptBytes(name, "Live Recording", "text"));
+    RecordingsListingServiceMacOS service;
+    const auto source = awaitTask(service.findRecordingForTranscription(transcript));
+    QCOMPARE(source.has_value(), found.outcome == RecordingSource::Resolution::Outcome::found);
+    if (source)
+        QCOMPARE(source->recordingPath, found.path);
+}
+
+void TestRecordingsListing::deleteRecordingStaysInTheFolder()
+{
+    TemporaryHome home;
+    const QString live = home.recordings();
+    const QString recording = live + QStringLiteral("/recording_1.wav");
+    const QString outside = home.path() + QStringLiteral("/elsewhere/recording_2.wav");
+    writeFile(recording, wavBytes(32));
+    writeFile(outside, wavBytes(32));
+    RecordingsListingServiceMacOS service;
+
+    for (const QString &path : {outside, live + QStringLiteral("/../../elsewhere/recording_2.wav")}) {
+        const QString refused = errorOf(service.deleteRecording(path));
+        QVERIFY2(refused.startsWith(QStringLiteral("ArgumentError: Not a recording in ")),
+                 qPrintable(refused));
+    }
+    QVERIFY(QFileInfo::exists(outside));
+
+    LogCapture log;
+    awaitTask(service.deleteRecording(recording));
+    QVERIFY(!QFileInfo::exists(recording));
+    QVERIFY(log.contains(QStringLiteral("Deleted recording: ") + recording, LogLevel::info));
+    awaitTask(service.deleteRecording(recording)); // gone already: nothing to say
 }
 
 void TestRecordingsListing::revealAsksTheFileManagerAndFallsBackToTheFolder()

@@ -7,6 +7,7 @@
 #include "features/workflow/providers/voice_to_text_providers.h"
 #include "shared/utils/app_logger.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -235,17 +236,72 @@ QCoro::Task<> FileBrowserViewModel::renameNow(QString path, QString typed)
     emit messageShown(QStringLiteral("File renamed"), doneMessage, false);
 }
 
-void FileBrowserViewModel::remove(const QString &path)
+QString FileBrowserViewModel::DeleteQuestion::recordingName() const
 {
-    QCoro::Task<> removing = removeNow(path);
+    return source ? QFileInfo(source->recordingPath).fileName() : QString();
+}
+
+QString FileBrowserViewModel::DeleteQuestion::recordingNote() const
+{
+    if (!source || source->otherTranscripts.isEmpty())
+        return QString();
+    const qsizetype others = source->otherTranscripts.size();
+    return others == 1 ? QStringLiteral("Another transcript also comes from this recording.")
+                       : QStringLiteral("%1 other transcripts also come from this recording.").arg(others);
+}
+
+void FileBrowserViewModel::askToDelete(const QString &path)
+{
+    [](QPointer<FileBrowserViewModel> self, QString path) -> QCoro::Task<> {
+        QCoro::Task<DeleteQuestion> asking = self->deleteQuestionNow(path);
+        const DeleteQuestion question = co_await asking;
+        if (self)
+            emit self->deleteAsked(question.path, question.displayName, question.recordingName(),
+                                   question.recordingNote(), question.deleteRecordingByDefault());
+    }(this, path);
+}
+
+QCoro::Task<FileBrowserViewModel::DeleteQuestion> FileBrowserViewModel::deleteQuestionNow(QString path)
+{
+    DeleteQuestion question{path, m_list.nameAt(m_list.rowOf(path)), std::nullopt};
+    const std::shared_ptr<RecordingsListingService> recordings =
+        m_registry.read(recordingsListingServiceProvider);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<std::optional<RecordingsListingService::TranscriptSource>> finding =
+            recordings->findRecordingForTranscription(path);
+        question.source = co_await finding;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    // Without it the dialog asks about the transcript alone.
+    if (failure)
+        AppLogger::warning(QStringLiteral("Could not look up the recording of ") + path, *failure);
+    co_return question;
+}
+
+void FileBrowserViewModel::remove(const QString &path, bool withRecording)
+{
+    QCoro::Task<> removing = removeNow(path, withRecording);
     Q_UNUSED(removing);
 }
 
-QCoro::Task<> FileBrowserViewModel::removeNow(QString path)
+QCoro::Task<> FileBrowserViewModel::removeNow(QString path, bool withRecording)
 {
     const QPointer<FileBrowserViewModel> self(this);
+    const std::shared_ptr<RecordingsListingService> recordings =
+        m_registry.read(recordingsListingServiceProvider);
+    std::optional<QString> recording;
     std::optional<QString> failure;
     try {
+        // Found before the transcript goes: its "Source" line names it.
+        if (withRecording) {
+            QCoro::Task<std::optional<RecordingsListingService::TranscriptSource>> finding =
+                recordings->findRecordingForTranscription(path);
+            const std::optional<RecordingsListingService::TranscriptSource> source = co_await finding;
+            if (source)
+                recording = source->recordingPath;
+        }
         QCoro::Task<> removing = m_registry.read(transcriptionFileServiceProvider)->deleteTranscription(path);
         co_await removing;
     } catch (...) {
@@ -257,11 +313,28 @@ QCoro::Task<> FileBrowserViewModel::removeNow(QString path)
         emit messageShown(QStringLiteral("Failed to delete: ") + *failure, failureMessage, true);
         co_return;
     }
+    std::optional<QString> recordingFailure;
+    if (recording) {
+        try {
+            QCoro::Task<> removing = recordings->deleteRecording(*recording);
+            co_await removing;
+        } catch (...) {
+            recordingFailure = describeError(std::current_exception());
+        }
+        if (!self)
+            co_return;
+    }
     m_registry.invalidate(allTranscriptionsProvider);
-    // The recording it came from is pending again.
+    // A recording kept is pending again; one deleted leaves the list.
     m_registry.invalidate(recordingsListProvider);
     select(QString());
-    emit messageShown(QStringLiteral("File deleted"), doneMessage, false);
+    if (recordingFailure) {
+        emit messageShown(QStringLiteral("Failed to delete: ") + *recordingFailure, failureMessage, true);
+        co_return;
+    }
+    emit messageShown(recording ? QStringLiteral("File and recording deleted")
+                                : QStringLiteral("File deleted"),
+                      doneMessage, false);
 }
 
 void FileBrowserViewModel::transcribePending(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "core/output/transcription_file.h"
 #include "core/recordings/recording_file.h"
+#include "core/recordings/recordings_listing_service.h"
 #include "features/recording/controllers/content_preview_model.h"
 #include "features/recording/controllers/file_list.h"
 #include "shared/registry/registry.h"
@@ -38,6 +39,20 @@ public:
     enum class SortColumn { Name, Created, Size, Source };
     Q_ENUM(SortColumn)
 
+    // What the delete dialog asks about a transcript.
+    struct DeleteQuestion {
+        QString path;
+        QString displayName;
+        // The recording it came from, when that is still there.
+        std::optional<RecordingsListingService::TranscriptSource> source;
+
+        QString recordingName() const;
+        // Says when other transcripts come from the recording too.
+        QString recordingNote() const;
+        // Checked unless other transcripts still need the recording.
+        bool deleteRecordingByDefault() const { return source && source->otherTranscripts.isEmpty(); }
+    };
+
     explicit FileBrowserViewModel(Registry &registry, QObject *parent = nullptr);
     ~FileBrowserViewModel() override;
 
@@ -59,12 +74,16 @@ public:
     // What the rename dialog shows under its field, or "" when the name will do.
     Q_INVOKABLE QString renameError(const QString &typed) const;
     Q_INVOKABLE void rename(const QString &path, const QString &typed);
-    Q_INVOKABLE void remove(const QString &path);
+    // Looks up what deleting a transcript would leave behind; `deleteAsked` follows.
+    Q_INVOKABLE void askToDelete(const QString &path);
+    // Deletes a transcript, and with `withRecording` the recording it names.
+    Q_INVOKABLE void remove(const QString &path, bool withRecording);
     Q_INVOKABLE void transcribePending(const QString &path);
 
     // Each ends when its work has (the tests wait for them).
     QCoro::Task<> renameNow(QString path, QString typed);
-    QCoro::Task<> removeNow(QString path);
+    QCoro::Task<DeleteQuestion> deleteQuestionNow(QString path);
+    QCoro::Task<> removeNow(QString path, bool withRecording);
     QCoro::Task<> transcribePendingNow(QString path);
 
 signals:
@@ -73,6 +92,10 @@ signals:
     void selectionChanged();
     void storedListWidthChanged();
     void messageShown(const QString &text, int milliseconds, bool isError);
+    // The delete dialog's question. `recordingName` is empty when there is no
+    // recording to offer; `deleteRecording` is the check box's first state.
+    void deleteAsked(const QString &path, const QString &displayName, const QString &recordingName,
+                     const QString &recordingNote, bool deleteRecording);
 
 private:
     void _onTranscripts(const AsyncValue<QList<TranscriptionFile>> &value);

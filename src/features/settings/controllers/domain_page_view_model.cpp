@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QVariantMap>
 
 namespace {
@@ -67,7 +66,11 @@ DomainPageViewModel::DomainPageViewModel(Registry &registry, QObject *parent)
     , m_dictionary(registry.read(dictionaryNotifierProvider.notifier))
     , m_settings(registry.read(settingsNotifierProvider.notifier))
     , m_mainWindow(registry.read(interWindowNotifierProvider))
+    , m_fileExport([this] { return exportText().toUtf8(); }, this)
 {
+    connect(&m_fileExport, &DictionaryFileExport::saved, this, [this](const QString &path) {
+        emit notice(QStringLiteral("Exported %1 to %2").arg(countText(), QFileInfo(path).fileName()), false);
+    });
     m_entries = registry.read(dictionaryNotifierProvider);
     m_activeDomainId = registry.read(settingsNotifierProvider).selectedDomain;
     m_dictionaryListener = registry.listen<QList<DictionaryEntry>>(
@@ -393,18 +396,4 @@ QCoro::Task<> DomainPageViewModel::_import(QString text)
 QString DomainPageViewModel::exportText() const
 {
     return m_dictionary->exportToJson();
-}
-
-void DomainPageViewModel::exportToFile(const QUrl &file)
-{
-    const QString path = file.toLocalFile();
-    if (path.isEmpty())
-        return; // nothing chosen
-    QSaveFile output(path);
-    const QByteArray bytes = exportText().toUtf8();
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit()) {
-        emit notice(QStringLiteral("Export failed: %1").arg(output.errorString()), true);
-        return;
-    }
-    emit notice(QStringLiteral("Exported %1 to %2").arg(countText(), QFileInfo(path).fileName()), false);
 }

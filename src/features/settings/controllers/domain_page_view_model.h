@@ -2,6 +2,7 @@
 
 #include "core/whisper/dictionary/dictionary_notifier.h"
 #include "core/window/inter_window_notifier.h"
+#include "features/settings/controllers/dictionary_file_export.h"
 #include "features/settings/providers/settings_notifier.h"
 #include "shared/registry/registry.h"
 
@@ -40,6 +41,8 @@ class DomainPageViewModel : public QObject {
     Q_PROPERTY(int domainChoice READ domainChoice WRITE setDomainChoice NOTIFY domainChoiceChanged)
     // An operation is under way.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // "Save to File…": where the exported form is written.
+    Q_PROPERTY(DictionaryFileExport *fileExport READ fileExport CONSTANT)
 
 public:
     // Imports larger than this are refused unread.
@@ -57,6 +60,7 @@ public:
     int domainChoice() const { return m_domainChoice; }
     void setDomainChoice(int choice);
     bool busy() const { return m_pending > 0; }
+    DictionaryFileExport *fileExport() { return &m_fileExport; }
 
     // Stores the domain and tells the main window; the active card does nothing.
     Q_INVOKABLE void activateDomain(const QString &domainId);
@@ -78,8 +82,6 @@ public:
     Q_INVOKABLE void importFile(const QUrl &file);
     // The exported form of the current list.
     Q_INVOKABLE QString exportText() const;
-    // Writes the exported form to a file; `notice` says how it went.
-    Q_INVOKABLE void exportToFile(const QUrl &file);
 
     // Reads an import: the text as entries ready for the dictionary. A
     // missing "createdAt" is taken as now (the dialog's example has none).
@@ -119,6 +121,7 @@ private:
     QString m_activeDomainId;
     int m_domainChoice = 0;
     int m_pending = 0;
+    DictionaryFileExport m_fileExport;
     ListenerHandle m_dictionaryListener;
     ListenerHandle m_settingsListener;
     // Coroutines still running check it before touching this object.

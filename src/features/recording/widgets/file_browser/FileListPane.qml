@@ -105,7 +105,8 @@ Item {
                 MaterialIcon { name: "delete"; size: 18; color: pane.theme.error; anchors.verticalCenter: parent.verticalCenter }
                 Label { text: "Delete"; color: pane.theme.error; anchors.verticalCenter: parent.verticalCenter }
             }
-            onTriggered: deleteDialog.openFor(contextMenu.path, contextMenu.name)
+            // The dialog opens once the browser knows what to ask.
+            onTriggered: pane.fileBrowser.askToDelete(contextMenu.path)
         }
     }
     RenameDialog {
@@ -117,5 +118,12 @@ Item {
         id: deleteDialog
         fileBrowser: pane.fileBrowser
         theme: pane.theme
+    }
+    Connections {
+        target: pane.fileBrowser
+        function onDeleteAsked(path: string, displayName: string, recordingName: string, recordingNote: string,
+                               deleteRecording: bool) {
+            deleteDialog.openFor(path, displayName, recordingName, recordingNote, deleteRecording)
+        }
     }
 }

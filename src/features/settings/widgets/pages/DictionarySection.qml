@@ -476,13 +476,9 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    DictionaryExportDialog {
         id: exportFileDialog
-        objectName: "exportFileDialog"
-        title: "Export Dictionary"
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "json"
-        nameFilters: ["JSON files (*.json)"]
-        onAccepted: section.model.exportToFile(selectedFile)
+        fileExport: section.model.fileExport
+        theme: section.theme
     }
 }
