@@ -78,6 +78,19 @@ QCoro::Task<QVariant> InterWindowHandler::handle(MethodCall call)
         if (m_actions.reloadDictionary)
             co_await m_actions.reloadDictionary();
         break;
+    case Method::switchModel: {
+        const QString model =
+            call.arguments.typeId() == QMetaType::QString ? call.arguments.toString() : QString();
+        std::optional<QString> refused = QStringLiteral("No model to switch to");
+        if (!model.isEmpty() && m_actions.switchModel) {
+            AppLogger::info(QStringLiteral("Model chosen in the settings window: ") + model);
+            QCoro::Task<std::optional<QString>> switching = m_actions.switchModel(model);
+            refused = co_await switching;
+        }
+        if (refused)
+            throw PlatformException(QString::fromLatin1(InterWindowChannel::switchRefused), *refused);
+        break;
+    }
     }
     co_return true;
 }

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 // The one-way channel between the windows: the settings window tells the main
 // window what it has already stored, and the main window catches up.
@@ -30,6 +31,8 @@ public:
         std::function<QCoro::Task<>(QString)> updateHotkey; // stores it in the settings state
         std::function<QCoro::Task<>()> reloadSettings;
         std::function<QCoro::Task<>()> reloadDictionary;
+        // Loads and selects the model; none once it is in use, else why not.
+        std::function<QCoro::Task<std::optional<QString>>(QString)> switchModel;
     };
 
     explicit InterWindowHandler(Actions actions);

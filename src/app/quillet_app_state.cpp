@@ -62,6 +62,12 @@ void QuilletAppState::_installInterWindowHandler()
         auto dictionary = m_registry.read(dictionaryNotifierProvider.notifier);
         co_await dictionary->reload();
     };
+    actions.switchModel = [this](QString model) -> QCoro::Task<std::optional<QString>> {
+        const std::shared_ptr<ModelSwitchNotifier> switcher =
+            m_registry.read(modelSwitchNotifierProvider.notifier);
+        QCoro::Task<std::optional<QString>> switching = switcher->switchTo(std::move(model));
+        co_return co_await switching;
+    };
     m_interWindowHandler = std::make_unique<InterWindowHandler>(std::move(actions));
     m_interWindowHandler->install(m_interWindowMessenger);
 }
@@ -74,7 +80,7 @@ void QuilletAppState::_loadChangedModel()
         m_registry.read(initializationNotifierProvider.notifier);
     if (initialization->isLoaded() || initialization->state().status != InitializationStatus::idle)
         return;
-    AppLogger::info(QStringLiteral("Loading the model chosen in the settings window: ") +
+    AppLogger::info(QStringLiteral("Loading the model stored by the settings window: ") +
                     initialization->modelId());
     initialization->initialize(); // its failure is published as the error state
 }
@@ -178,18 +184,14 @@ void QuilletAppState::_transcribeFile()
 
 void QuilletAppState::listenToInitialization()
 {
-    m_initializationSubscription = m_registry.listen<InitializationState>(
-        initializationNotifierProvider,
-        [this](const std::optional<InitializationState> &previous, const InitializationState &state) {
-            const bool ready = state.status == InitializationStatus::ready;
-            if (previous && (previous->status == InitializationStatus::ready) == ready)
-                return;
-            auto menuBar = _menuBar();
-            if (!menuBar)
-                return;
-            menuBar->updateModelLoaded(
-                ready, ready ? std::optional<QString>(m_registry.read(settingsNotifierProvider).selectedModel)
-                             : std::nullopt);
+    // The model in use, not merely the selected one: a switch that failed
+    // leaves the previous model named, and one that succeeded names the new
+    // one although readiness never changed.
+    m_initializationSubscription = m_registry.listen<std::optional<QString>>(
+        readyModelProvider,
+        [this](const std::optional<std::optional<QString>> &, const std::optional<QString> &model) {
+            if (auto menuBar = _menuBar())
+                menuBar->updateModelLoaded(model.has_value(), model);
         },
         true);
 }

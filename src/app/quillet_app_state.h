@@ -37,7 +37,7 @@ public:
     // Answers the tray's "About" and "Check for Updates".
     void setAbout(AboutPageViewModel *about) { m_about = about; }
 
-    // Keeps the status-bar menu told whether a model is ready.
+    // Keeps the status-bar menu told which model is ready, if any.
     void listenToInitialization();
     // Keeps the status-bar menu's status word in step with the recording,
     // and at "processing" until a dictation's text has landed.
@@ -71,8 +71,9 @@ signals:
 
 private:
     void _installInterWindowHandler();
-    // After a reload: a model chosen in the settings window (fetched and
-    // verified there) goes into the one recogniser, here, once.
+    // After a reload: a selected model that changed with the stored record
+    // (the settings reset to their defaults) goes into the one recogniser,
+    // here, once. A model chosen on the model page arrives as a switch instead.
     void _loadChangedModel();
     void _installMenuBarHandlers();
     // The tray's "Transcribe File": the file dialog, then the chosen file.

@@ -12,6 +12,7 @@
 #include "features/recording/providers/expanded_view_provider.h"
 #include "features/settings/providers/settings_providers.h"
 #include "features/workflow/providers/menu_bar_provider.h"
+#include "platform/macos/inter_window_notifier_macos.h"
 #include "platform/macos/multi_window.h"
 #include "platform/macos/window_manager_macos.h"
 #include "shared/providers/app_providers.h"
@@ -263,6 +264,7 @@ void TestAppSpine::hotkeyChanged()
         },
         {},
         {},
+        {},
     });
     handler.install(messenger);
 
@@ -292,6 +294,7 @@ void TestAppSpine::settingsChangedReloadsSettingsBeforeTheDictionary()
             done.append(QStringLiteral("dictionary loaded"));
             co_return;
         },
+        {},
     });
     handler.install(messenger);
 
@@ -349,6 +352,11 @@ void TestAppSpine::senderLogsWhenTheMainWindowDoesNotAnswer()
 
     awaitTask(InterWindowChannel::notifySettingsChanged(messenger));
     awaitTask(InterWindowChannel::notifyHotkeyChanged(QStringLiteral("cmd+k"), messenger));
+    // A model handed to nobody is not in use anywhere: the settings window
+    // keeps its previous one.
+    const std::optional<QString> refused =
+        awaitTask(InterWindowNotifierMacOS(messenger).switchModel(QStringLiteral("small")));
+    QVERIFY(refused && refused->contains(QStringLiteral("No implementation found for method switchModel")));
 
     QVERIFY(log.contains(
         QStringLiteral("Failed to notify main window of settings change: MissingPluginException"),

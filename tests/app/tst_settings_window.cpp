@@ -3,10 +3,12 @@
 // real mouse and key events from xdotool: opened from the main window's
 // button and from the tray, every page in light and dark (screenshots), the
 // initial page names, both banners, the voice detection slider, the language
-// list under a German locale, a model switch that fetches a second model from
-// a local repository after which a dictation uses it, and a hotkey change the
-// main window registers at once. The dictionary saved to a file through its
-// own save dialog, and a read-only folder refused there with the reason.
+// list under a German locale, a model the local repository does not have
+// (the previous model stays in use, the page says why), a model switch that
+// fetches a second model from a local repository after which a dictation
+// uses it, and a hotkey change the main window registers at once. The
+// dictionary saved to a file through its own save dialog, and a read-only
+// folder refused there with the reason.
 
 #include "app/app_entry.h"
 #include "core/hotkey/hotkey_providers.h"
@@ -168,6 +170,7 @@ private slots:
     void spaceSwitchReachesTheMainWindow();
     void dictionarySavesToAFile();
     void languageListInGerman();
+    void modelThatCannotBeDownloadedLeavesThePreviousOneInUse();
     void modelSwitchFetchesTheModelAndTheNextDictationUsesIt();
     void hotkeyChangeIsRegisteredAtOnce();
     void resetReachesTheMainWindow();
@@ -619,6 +622,53 @@ void TestSettingsWindow::languageListInGerman()
     QTRY_COMPARE(settingsApp()->pages()->modelPage()->selectedLanguage(), QStringLiteral("de"));
     QTRY_COMPARE(mainSettings().selectedLanguage, QStringLiteral("de"));
     QCOMPARE(box->property("currentText").toString(), QStringLiteral("German (Deutsch) ★"));
+}
+
+void TestSettingsWindow::modelThatCannotBeDownloadedLeavesThePreviousOneInUse()
+{
+    const std::shared_ptr<WhisperService> whisper = mainRegistry().read(whisperServiceProvider);
+    QVERIFY(whisper->loadedModelPath().value_or(QString()).endsWith(QStringLiteral("ggml-base.bin")));
+    QVERIFY(openFromButton());
+    QVERIFY(showPage(QStringLiteral("AI Model"), QStringLiteral("model")));
+    QQuickItem *box = settingsItem(QStringLiteral("modelBox"));
+    QVERIFY(click(box));
+    QTRY_VERIFY(box->property("popup").value<QObject *>()->property("opened").toBool());
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!box->property("popup").value<QObject *>()->property("visible").toBool());
+    // "Tiny (Fastest)", the row above "Base (Recommended)": the local
+    // repository answers 404 for it, three times.
+    QVERIFY(key(QStringLiteral("Up")));
+
+    QQuickItem *problem = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (problem = settingsItem(QStringLiteral("modelSwitchError"))) && problem->isVisible(), 60000);
+    // The failure closed the dialog (its items leave the overlay with it).
+    QTRY_VERIFY(!settingsItem(QStringLiteral("dialogTitle")) ||
+                !settingsItem(QStringLiteral("dialogTitle"))->isVisible());
+    QCOMPARE(settingsItem(QStringLiteral("modelSwitchErrorTitle"))->property("text").toString(),
+             QStringLiteral("Could not switch to Tiny (Fastest)"));
+    const QString reason = settingsItem(QStringLiteral("modelSwitchErrorText"))->property("text").toString();
+    QVERIFY2(reason.contains(QStringLiteral("Failed to download model: HTTP 404")), qPrintable(reason));
+    QCOMPARE(box->property("currentText").toString(), QStringLiteral("Base (Recommended)"));
+    const auto badge = [this](const QString &model) {
+        return settingsItem(QStringLiteral("modelRow_") + model)
+            ->findChild<QQuickItem *>(QStringLiteral("activeBadge"))
+            ->isVisible();
+    };
+    QVERIFY(badge(QStringLiteral("base")));
+    QVERIFY(!badge(QStringLiteral("tiny")));
+    QTest::qWait(300); // the dialog's closing transition
+    QVERIFY(screenshot(QStringLiteral("model-switch-failed")));
+
+    // The main window dictates on with "base" and says so, with no error screen.
+    QCOMPARE(mainSettings().selectedModel, QStringLiteral("base"));
+    QVERIFY(whisper->loadedModelPath().value_or(QString()).endsWith(QStringLiteral("ggml-base.bin")));
+    QCOMPARE(m_main->property("initialization").value<QObject *>()->property("status").toString(),
+             QStringLiteral("Ready"));
+    TrayMenu *tray = m_host->tray();
+    QVERIFY(tray);
+    QCOMPARE(tray->modelLine()->text(), QStringLiteral("Model: base"));
+    QVERIFY(tray->action(QStringLiteral("onStartRecording"))->isEnabled());
 }
 
 void TestSettingsWindow::modelSwitchFetchesTheModelAndTheNextDictationUsesIt()

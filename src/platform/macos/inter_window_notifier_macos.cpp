@@ -63,3 +63,23 @@ QCoro::Task<bool> InterWindowNotifierMacOS::notifyHotkeyChanged(QString hotkey)
     AppLogger::warning(QStringLiteral("Failed to notify main window of hotkey change: ") + failure);
     co_return false;
 }
+
+QCoro::Task<std::optional<QString>> InterWindowNotifierMacOS::switchModel(QString model)
+{
+    using InterWindowChannel::Method;
+    std::optional<QString> refused;
+    try {
+        QCoro::Task<QVariant> asking =
+            MethodChannel(InterWindowChannel::name, m_messenger).invoke(Method::switchModel, model);
+        co_await asking;
+    } catch (const PlatformException &error) {
+        // The main window's own reason, as it gave it.
+        refused = error.code() == QLatin1String(InterWindowChannel::switchRefused) ? error.message()
+                                                                                   : error.toString();
+    } catch (const std::exception &error) {
+        refused = *LoggedError(error).text();
+    }
+    if (refused)
+        AppLogger::warning(QStringLiteral("Main window did not switch to model %1: %2").arg(model, *refused));
+    co_return refused;
+}

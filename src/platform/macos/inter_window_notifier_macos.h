@@ -14,6 +14,7 @@ public:
 
     QCoro::Task<bool> notifySettingsChanged(Change change) override;
     QCoro::Task<bool> notifyHotkeyChanged(QString hotkey) override;
+    QCoro::Task<std::optional<QString>> switchModel(QString model) override;
 
     // "settings change", "model change", ...: the failure line's subject.
     static QString subject(Change change);

@@ -142,7 +142,6 @@ private slots:
     void loadedModelIsReadyAtOnce();
     void secondCallWhileDownloadingDoesNothing();
     void replacedNotifierStopsQuietly();
-    void modelSwitchFromTheSettingsWindow();
     void orphanCleanupRunsFirst();
     void startUpRepairsCutOffRecordingsInTheMainWindowOnly_data();
     void startUpRepairsCutOffRecordingsInTheMainWindowOnly();
@@ -248,7 +247,10 @@ void TestInitialization::loadedModelIsReadyAtOnce()
     QFETCH(bool, same);
     Fixture fixture(false, loadedPath); // loaded before the notifier: it does not start by itself
     QTest::qWait(10);
-    QCOMPARE(fixture.state().status, InitializationStatus::idle);
+    // Its own model in use (a switch has just loaded it): ready from the
+    // first state on, which is what the tray and the window read.
+    QCOMPARE(fixture.published.first().status,
+             same ? InitializationStatus::ready : InitializationStatus::idle);
 
     awaitTask(fixture.notifier()->initialize());
 
@@ -288,36 +290,6 @@ void TestInitialization::replacedNotifierStopsQuietly()
 
     QCOMPARE(fixture.whisper->calls, QStringList({"load /models/ggml-small.bin"}));
     QCOMPARE(first->state().status, InitializationStatus::downloadingModel); // published nothing more
-}
-
-// The settings window fetches and verifies a chosen model but never loads
-// it: the one recogniser is the main window's (both windows share the
-// process, and a second recogniser would hold the model twice).
-void TestInitialization::modelSwitchFromTheSettingsWindow()
-{
-    Fixture unloaded(true);
-    Fixture settingsWindow(true, QStringLiteral("/models/ggml-tiny.bin"));
-    QTest::qWait(10);
-    QCOMPARE(unloaded.state().status, InitializationStatus::idle);
-    QCOMPARE(settingsWindow.state().status, InitializationStatus::idle); // never starts by itself there
-
-    awaitTask(settingsWindow.notifier()->initializeModel(QStringLiteral("base")));
-    QCOMPARE(settingsWindow.state().status, InitializationStatus::ready);
-    QCOMPARE(settingsWindow.models->calls, QStringList({"quick check base", "full check base"}));
-    QCOMPARE(settingsWindow.whisper->calls, QStringList()); // no unload, no load
-    QVERIFY(!settingsWindow.registry->isBuilt(whisperServiceProvider));
-    QVERIFY(!settingsWindow.notifier()->isLoaded());
-
-    settingsWindow.models->intact = false;
-    awaitTask(settingsWindow.registry->read(settingsNotifierProvider.notifier)
-                  ->updateModel(QStringLiteral("small")));
-    const QString message = errorOf(settingsWindow.notifier()->initializeModel(QStringLiteral("small")));
-    QCOMPARE(message, QStringLiteral("Exception: Model verification failed - integrity check failed"));
-    QCOMPARE(
-        settingsWindow.state().errorMessage,
-        std::optional<QString>(QStringLiteral(
-            "Failed to initialize model: Exception: Model verification failed - integrity check failed")));
-    QCOMPARE(settingsWindow.whisper->calls, QStringList());
 }
 
 void TestInitialization::orphanCleanupRunsFirst()

@@ -34,11 +34,12 @@
 namespace {
 
 // The main window's end of the link, recording each message with what the
-// preferences file held when it arrived.
+// preferences file held when it arrived. A model handed over is stored as
+// the main window stores it once loaded.
 class RecordingMainWindow : public InterWindowNotifier {
 public:
     struct Message {
-        QString method; // "settingsChanged" or "hotkeyChanged"
+        QString method; // "settingsChanged", "hotkeyChanged" or "switchModel"
         QString argument;
         QString storedAtArrival;
     };
@@ -52,6 +53,17 @@ public:
     {
         messages.append({QStringLiteral("hotkeyChanged"), hotkey, storedNow()});
         co_return true;
+    }
+    QCoro::Task<std::optional<QString>> switchModel(QString model) override
+    {
+        messages.append({QStringLiteral("switchModel"), model, storedNow()});
+        QJsonObject json = QJsonDocument::fromJson(storedNow().toUtf8()).object();
+        json.insert(QStringLiteral("selectedModel"), model);
+        QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillet"),
+                       QStringLiteral("Quillet"));
+        file.setValue(QStringLiteral("app_settings"), QString::fromUtf8(QJsonDocument(json).toJson()));
+        file.sync();
+        co_return std::nullopt;
     }
     QStringList methods() const
     {
@@ -126,7 +138,7 @@ private slots:
 
     void sameModelChangesNothing();
     void newModelIsFetchedHereAndLoadedOnlyByTheMainWindow();
-    void closedBeforeTheModelIsReadyTheMainWindowIsStillTold();
+    void closedBeforeTheModelIsReadyTheMainWindowStillGetsIt();
 
     void withoutAWindowServiceTheSettingsOpenAsAPanel();
     void panelShowsTheSectionsAndResets();
@@ -603,17 +615,26 @@ void TestSettingsPages::newModelIsFetchedHereAndLoadedOnlyByTheMainWindow()
 
     page.chooseModel(QStringLiteral("small"));
     QTRY_COMPARE(started.count(), 1);
-    QCOMPARE(stored().value("selectedModel").toString(), QStringLiteral("small"));
+    QCOMPARE(page.shownModel(), QStringLiteral("small"));
     // Not told before the file is in place: it would fetch it a second time.
     QCOMPARE(m_mainWindow->messages.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(page.preparation()->status(), InitializationViewModel::Status::Ready, 60000);
-    QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
-    QCOMPARE(m_mainWindow->messages.first().argument, QStringLiteral("model"));
+    // Stored by the main window once in use there, not before: this window
+    // takes the stored record back.
+    QCOMPARE(m_mainWindow->methods(), QStringList{"switchModel"});
+    QCOMPARE(m_mainWindow->messages.first().argument, QStringLiteral("small"));
+    QCOMPARE(QJsonDocument::fromJson(m_mainWindow->messages.first().storedAtArrival.toUtf8())
+                 .object()
+                 .value("selectedModel")
+                 .toString(QStringLiteral("base")), // nothing stored: the default
+             QStringLiteral("base"));
+    QCOMPARE(page.selectedModel(), QStringLiteral("small"));
+    QCOMPARE(page.switchError(), QString());
 
     QVERIFY2(seen.contains(InitializationViewModel::Status::DownloadingModel),
              qPrintable(QDebug::toString(seen)));
     QVERIFY(seen.contains(InitializationViewModel::Status::VerifyingModel));
-    QVERIFY(!seen.contains(InitializationViewModel::Status::LoadingModel));
+    QVERIFY(seen.contains(InitializationViewModel::Status::LoadingModel)); // while the main window loads it
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last(), 1.0);
     QVERIFY(
@@ -623,7 +644,8 @@ void TestSettingsPages::newModelIsFetchedHereAndLoadedOnlyByTheMainWindow()
     QCOMPARE(server.requests().size(), 1);
 }
 
-void TestSettingsPages::closedBeforeTheModelIsReadyTheMainWindowIsStillTold()
+// The user chose the model: closing the window does not take it back.
+void TestSettingsPages::closedBeforeTheModelIsReadyTheMainWindowStillGetsIt()
 {
     const QString repository = m_home->filePath(QStringLiteral("repository"));
     QVERIFY(QDir().mkpath(repository));
@@ -643,8 +665,9 @@ void TestSettingsPages::closedBeforeTheModelIsReadyTheMainWindowIsStillTold()
     page->chooseModel(QStringLiteral("small"));
     QTRY_COMPARE(page->preparation()->status(), InitializationViewModel::Status::DownloadingModel);
     page.reset();
-    QTRY_COMPARE(m_mainWindow->methods(), QStringList{"settingsChanged"});
-    QCOMPARE(m_mainWindow->messages.first().argument, QStringLiteral("model"));
+    registry.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(m_mainWindow->methods(), QStringList{"switchModel"}, 30000);
+    QCOMPARE(m_mainWindow->messages.first().argument, QStringLiteral("small"));
 }
 
 void TestSettingsPages::withoutAWindowServiceTheSettingsOpenAsAPanel()

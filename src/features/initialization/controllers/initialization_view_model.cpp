@@ -5,15 +5,18 @@
 #include "features/initialization/providers/initialization_providers.h"
 #include "shared/utils/app_logger.h"
 
-InitializationViewModel::InitializationViewModel(Registry &registry, QObject *parent)
+InitializationViewModel::InitializationViewModel(Registry &registry, QObject *parent, Source source)
     : QObject(parent)
     , m_registry(registry)
+    , m_source(source)
 {}
 
 void InitializationViewModel::start()
 {
     m_subscription = m_registry.listen<InitializationState>(
-        initializationNotifierProvider,
+        m_source == Source::startUp
+            ? static_cast<const TypedProvider<InitializationState> &>(initializationNotifierProvider)
+            : modelSwitchNotifierProvider,
         [this](const std::optional<InitializationState> &, const InitializationState &state) { show(state); },
         true);
 }
@@ -30,7 +33,10 @@ QString InitializationViewModel::_downloadHint() const
 {
     QString hint = QStringLiteral("Make sure you have an internet connection\nand sufficient storage space");
     try {
-        const QString model = m_registry.read(initializationNotifierProvider.notifier)->modelId();
+        const QString model =
+            m_source == Source::startUp
+                ? m_registry.read(initializationNotifierProvider.notifier)->modelId()
+                : m_registry.read(modelSwitchNotifierProvider.notifier)->target().value_or(QString());
         if (const std::optional<ModelInfo> info = m_registry.read(modelManagerProvider)->modelInfo(model))
             hint += QStringLiteral(" (%1)").arg(DownloadFigures::formatBytes(info->sizeBytes));
     } catch (const std::exception &error) {
@@ -76,5 +82,8 @@ InitializationViewModel::Screen InitializationViewModel::screen() const
 void InitializationViewModel::retry()
 {
     // Its failure is published as the error state again.
-    m_registry.read(initializationNotifierProvider.notifier)->retry();
+    if (m_source == Source::modelSwitch)
+        m_registry.read(modelSwitchNotifierProvider.notifier)->retry();
+    else
+        m_registry.read(initializationNotifierProvider.notifier)->retry();
 }

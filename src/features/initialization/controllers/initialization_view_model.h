@@ -6,7 +6,8 @@
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
 
-// The start-up sequence as the main window shows it.
+// The start-up sequence as the main window shows it, or a model switch as
+// the model page's dialog shows it.
 class InitializationViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,10 +31,14 @@ public:
     enum class Screen { HomeScreen, InitializingScreen, ErrorScreen };
     Q_ENUM(Screen)
 
-    // Shows the idle state until start().
-    explicit InitializationViewModel(Registry &registry, QObject *parent = nullptr);
+    enum class Source { startUp, modelSwitch };
 
-    // Builds the notifier, which starts the sequence by itself in the main window.
+    // Shows the idle state until start().
+    explicit InitializationViewModel(Registry &registry, QObject *parent = nullptr,
+                                     Source source = Source::startUp);
+
+    // Builds the notifier; the start-up one starts the sequence by itself in
+    // the main window.
     void start();
 
     Status status() const;
@@ -57,6 +62,7 @@ private:
     QString _downloadHint() const;
 
     Registry &m_registry;
+    Source m_source;
     InitializationState m_state;
     QString m_downloadHint;
     ListenerHandle m_subscription;

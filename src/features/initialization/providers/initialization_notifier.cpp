@@ -35,7 +35,10 @@ InitializationNotifier::InitializationNotifier(QString modelId, std::shared_ptr<
     , m_whisper(std::move(whisper))
     , m_voiceDetection(std::move(voiceDetection))
     , m_cleanUpOrphans(std::move(cleanUpOrphans))
-{}
+{
+    if (isLoaded())
+        setState(InitializationState{}.copyWith(QStringLiteral("Ready"), Status::ready, {}, 1.0));
+}
 
 void InitializationNotifier::_publish(InitializationState next)
 {
@@ -204,33 +207,4 @@ QCoro::Task<> InitializationNotifier::retry()
     _publish(InitializationState{});
     QCoro::Task<> running = initialize();
     co_await running;
-}
-
-QCoro::Task<> InitializationNotifier::initializeModel(QString modelId)
-{
-    if (!mounted())
-        co_return;
-    const auto self = shared_from_this();
-    AppLogger::info(QStringLiteral("Starting model initialization: ") + modelId);
-    std::exception_ptr failure;
-    try {
-        if (m_whisper && m_whisper->isModelLoaded()) {
-            AppLogger::info(QStringLiteral("Unloading previous model: %1 before initializing %2")
-                                .arg(m_whisper->loadedModelPath().value_or(QString()), modelId));
-            QCoro::Task<> unloading = m_whisper->unloadModel();
-            co_await unloading;
-        }
-        _publish(InitializationState{});
-        QCoro::Task<> running = initialize();
-        co_await running;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !mounted())
-        co_return;
-    const QString text = describeError(failure);
-    AppLogger::error(QStringLiteral("Model initialization failed"), text);
-    _publish(state().copyWith(QStringLiteral("Error"), Status::error,
-                              QStringLiteral("Failed to initialize model: ") + text));
-    std::rethrow_exception(failure);
 }

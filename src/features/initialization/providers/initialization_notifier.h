@@ -26,6 +26,9 @@ public:
 
     // Without `whisper` (and voice detection) the notifier only fetches and
     // verifies the model file, and is ready then: the settings window's mode.
+    // Ready from the start when the recogniser holds the model already (a
+    // switch has just loaded it): there is nothing to do, and whoever shows
+    // readiness sees the model in use.
     InitializationNotifier(QString modelId, std::shared_ptr<ModelManager> models,
                            std::shared_ptr<WhisperService> whisper,
                            std::shared_ptr<SileroVadService> voiceDetection,
@@ -38,8 +41,6 @@ public:
     // Fails (after publishing the error) when a step fails while mounted.
     QCoro::Task<> initialize();
     QCoro::Task<> retry();
-    // The settings window's model switch: unload, reset, run again.
-    QCoro::Task<> initializeModel(QString modelId);
 
 private:
     void _publish(InitializationState next);

@@ -5,6 +5,7 @@
 #include "features/recording/providers/recordings_providers.h"
 #include "features/settings/providers/settings_providers.h"
 #include "shared/providers/app_providers.h"
+#include "shared/providers/window_providers.h"
 #include "shared/utils/app_logger.h"
 
 #include <QTimer>
@@ -81,4 +82,44 @@ const NotifierProvider<InitializationNotifier> initializationNotifierProvider{
             });
         }
         return notifier;
+    }};
+
+const Provider<std::optional<QString>> readyModelProvider{
+    "readyModelProvider", [](Ref &ref) -> std::optional<QString> {
+        const bool ready = ref.watch(initializationNotifierProvider).status == InitializationStatus::ready;
+        // Selected too: a switch that has just loaded its model selects it,
+        // and the notifier built for it is ready as its predecessor was.
+        const QString model = ref.select(
+            settingsNotifierProvider, [](const SettingsState &settings) { return settings.selectedModel; });
+        return ready ? std::optional<QString>(model) : std::nullopt;
+    }};
+
+const NotifierProvider<ModelSwitchNotifier> modelSwitchNotifierProvider{
+    "modelSwitchNotifierProvider", [](Ref &ref) {
+        auto models = ref.watch(modelManagerProvider);
+        auto settings = ref.read(settingsNotifierProvider.notifier);
+        if (ref.watch(isSecondaryWindowProvider)) {
+            return std::make_shared<ModelSwitchNotifier>(
+                models, settings, [mainWindow = ref.watch(interWindowNotifierProvider)](QString model) {
+                    return mainWindow->switchModel(std::move(model));
+                });
+        }
+        // A switch may end after its registry (the quit frees the recogniser).
+        const auto standing = std::make_shared<bool>(true);
+        ref.onDispose([standing] { *standing = false; });
+        ModelSwitchNotifier::RecogniserEvents events;
+        // A start-up that failed has left dictation off: a model now in use
+        // turns it on.
+        events.modelInUse = [standing, registry = &ref.registry()] {
+            if (*standing)
+                registry->setState(modelLoadedProvider, true);
+        };
+        // Nothing loaded any more: the start-up sequence takes over, with its
+        // screen and its retry.
+        events.modelLost = [standing, registry = &ref.registry()] {
+            if (*standing)
+                registry->invalidate(initializationNotifierProvider.notifier);
+        };
+        return std::make_shared<ModelSwitchNotifier>(models, settings, ref.watch(whisperServiceProvider),
+                                                     std::move(events));
     }};

@@ -33,29 +33,20 @@ constexpr ModelRow modelRows[] = {
 ModelPageViewModel::ModelPageViewModel(Registry &registry, QObject *parent,
                                        std::optional<QString> systemLanguage)
     : SettingsPageBase(registry, parent)
-    , m_preparation(std::make_unique<InitializationViewModel>(registry))
+    , m_preparation(std::make_unique<InitializationViewModel>(registry, nullptr,
+                                                              InitializationViewModel::Source::modelSwitch))
 {
     for (const LanguageChoice &choice :
          languageChoices(systemLanguage.value_or(SystemLocale::getWhisperLanguageCode())))
         m_languages.append(
             QVariantMap{{QStringLiteral("value"), choice.value}, {QStringLiteral("label"), choice.label}});
-    if (mainWindow()) {
-        m_preparation->start();
-        m_preparationSubscription = registry.listen<InitializationState>(
-            initializationNotifierProvider,
-            [this](const std::optional<InitializationState> &, const InitializationState &state) {
-                _onPreparation(state);
-            });
-    }
-}
-
-ModelPageViewModel::~ModelPageViewModel()
-{
-    // Closed before the file was ready: the main window fetches it itself.
-    if (m_mainWindowToldPending) {
-        if (auto notifier = mainWindow())
-            notifier->notifySettingsChanged(InterWindowNotifier::Change::model);
-    }
+    m_preparation->start();
+    m_switchSubscription = registry.listen<InitializationState>(
+        modelSwitchNotifierProvider,
+        [this](const std::optional<InitializationState> &, const InitializationState &state) {
+            _onSwitch(state);
+        },
+        true);
 }
 
 QVariantList ModelPageViewModel::models() const
@@ -84,36 +75,50 @@ void ModelPageViewModel::chooseLanguage(const QString &code)
 
 void ModelPageViewModel::chooseModel(const QString &id)
 {
-    if (id.isEmpty() || id == settings().selectedModel)
+    if (id.isEmpty())
         return;
-    _switchModel(id);
-}
-
-QCoro::Task<> ModelPageViewModel::_switchModel(QString id)
-{
-    const std::shared_ptr<bool> pageAlive = alive();
-    const std::shared_ptr<SettingsNotifier> settings = holder();
-    QCoro::Task<> storing = settings->updateModel(id);
-    co_await storing;
-    if (!*pageAlive || settings->state().selectedModel != id)
-        co_return; // gone, or refused (logged by the holder)
-    // The notifier for the new model. In the settings window it fetches and
-    // verifies, loads nothing, and the dialog shows it; in the main window's
-    // own panel it also loads, with the window's start-up screen.
-    const std::shared_ptr<InitializationNotifier> initialization =
-        registry().read(initializationNotifierProvider.notifier);
-    if (mainWindow()) {
-        m_mainWindowToldPending = true;
-        emit preparationStarted();
+    const std::shared_ptr<ModelSwitchNotifier> switcher =
+        registry().read(modelSwitchNotifierProvider.notifier);
+    if (id == settings().selectedModel) {
+        switcher->dismissError();
+        return;
     }
-    initialization->initializeModel(id);
+    if (switcher->isRunning())
+        return; // the dialog stands in front of the list meanwhile
+    if (mainWindow())
+        emit preparationStarted();
+    switcher->switchTo(id); // the outcome is published: the dialog and the page show it
 }
 
-void ModelPageViewModel::_onPreparation(const InitializationState &state)
+void ModelPageViewModel::_onSwitch(const InitializationState &state)
 {
-    if (!m_mainWindowToldPending || state.status != InitializationStatus::ready)
-        return;
-    m_mainWindowToldPending = false;
-    // Once the file is in place and verified: the main window loads it once.
-    mainWindow()->notifySettingsChanged(InterWindowNotifier::Change::model);
+    const std::shared_ptr<ModelSwitchNotifier> switcher =
+        registry().read(modelSwitchNotifierProvider.notifier);
+    m_switch = state;
+    m_target = switcher->target();
+    m_switching = switcher->isRunning();
+    emit switchChanged();
+}
+
+QString ModelPageViewModel::shownModel() const
+{
+    return m_switching && m_target ? *m_target : selectedModel();
+}
+
+QString ModelPageViewModel::switchErrorTitle() const
+{
+    if (m_switch.status != InitializationStatus::error || !m_target)
+        return QString();
+    QString name = *m_target;
+    for (const ModelRow &row : modelRows) {
+        if (name == QLatin1String(row.id))
+            name = QString::fromUtf8(row.name);
+    }
+    return QStringLiteral("Could not switch to ") + name;
+}
+
+QString ModelPageViewModel::switchError() const
+{
+    return m_switch.status == InitializationStatus::error ? m_switch.errorMessage.value_or(QString())
+                                                          : QString();
 }

@@ -8,10 +8,12 @@
 
 #include <memory>
 
-// The AI Model page: the recognition language and the model. A model chosen
-// in the settings window is fetched and verified here, with the dialog's
-// progress; the main window, told once the file is ready, loads it into the
-// one recogniser (this window never loads a model).
+// The AI Model page: the recognition language and the model. A chosen model
+// becomes the selected one only once it is in use: in the settings window it
+// is fetched and verified here, with the dialog's progress, then handed to
+// the main window, which loads it into the one recogniser; in the main
+// window's own panel it is all done there. A switch that fails leaves the
+// previous model selected ("Active") and says why on the page.
 class ModelPageViewModel : public SettingsPageBase {
     Q_OBJECT
     QML_ELEMENT
@@ -23,36 +25,47 @@ class ModelPageViewModel : public SettingsPageBase {
     // Each {id, label, name, bestFor, accuracy, memory, icon, color}.
     Q_PROPERTY(QVariantList models READ models CONSTANT)
     Q_PROPERTY(QString selectedModel READ selectedModel NOTIFY changed)
-    // The fetch and verification of a chosen model, for the dialog.
+    // What the drop-down shows: the model being switched to, else the selected one.
+    Q_PROPERTY(QString shownModel READ shownModel NOTIFY switchChanged)
+    Q_PROPERTY(bool switching READ switching NOTIFY switchChanged)
+    // Why the last chosen model is not in use, under a title naming it;
+    // empty when it is.
+    Q_PROPERTY(QString switchErrorTitle READ switchErrorTitle NOTIFY switchChanged)
+    Q_PROPERTY(QString switchError READ switchError NOTIFY switchChanged)
+    // The fetch, verification and load of a chosen model, for the dialog.
     Q_PROPERTY(InitializationViewModel *preparation READ preparation CONSTANT)
 
 public:
     // `systemLanguage`: the code the ★ row is for (SystemLocale's, by default).
     explicit ModelPageViewModel(Registry &registry, QObject *parent = nullptr,
                                 std::optional<QString> systemLanguage = std::nullopt);
-    ~ModelPageViewModel() override;
 
     QVariantList languages() const { return m_languages; }
     QString selectedLanguage() const { return settings().selectedLanguage; }
     QVariantList models() const;
     QString selectedModel() const { return settings().selectedModel; }
+    QString shownModel() const;
+    bool switching() const { return m_switching; }
+    QString switchErrorTitle() const;
+    QString switchError() const;
     InitializationViewModel *preparation() const { return m_preparation.get(); }
 
     Q_INVOKABLE void chooseLanguage(const QString &code);
-    // The selected model again changes nothing.
+    // The selected model again changes nothing, but clears a failed switch's error.
     Q_INVOKABLE void chooseModel(const QString &id);
 
 signals:
-    // The chosen model is being fetched and verified: the dialog opens.
+    // In the settings window, a chosen model is on its way: the dialog opens.
     void preparationStarted();
+    void switchChanged();
 
 private:
-    QCoro::Task<> _switchModel(QString id);
-    void _onPreparation(const InitializationState &state);
+    void _onSwitch(const InitializationState &state);
 
     QVariantList m_languages;
     std::unique_ptr<InitializationViewModel> m_preparation;
-    ListenerHandle m_preparationSubscription;
-    // The main window is still to be told of the chosen model.
-    bool m_mainWindowToldPending = false;
+    ListenerHandle m_switchSubscription;
+    InitializationState m_switch;
+    std::optional<QString> m_target;
+    bool m_switching = false;
 };

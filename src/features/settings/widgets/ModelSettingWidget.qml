@@ -5,7 +5,8 @@ import Quillet.Settings
 import Quillet.Shared
 
 // The model drop-down above the comparison table of the four models; the
-// selected model's row is tinted and marked "Active".
+// selected model's row is tinted and marked "Active". Below them, a switch
+// under way (the panel has no dialog) or why the last one failed.
 ColumnLayout {
     id: root
     required property ModelPageViewModel model
@@ -31,7 +32,9 @@ ColumnLayout {
             textRole: "label"
             valueRole: "id"
             model: root.model ? root.model.models : []
-            currentValueShown: root.model ? root.model.selectedModel : ""
+            currentValueShown: root.model ? root.model.shownModel : ""
+            // One switch at a time.
+            enabled: root.model ? !root.model.switching : false
             onChosen: (value) => root.model.chooseModel(value)
         }
     }
@@ -141,6 +144,64 @@ ColumnLayout {
                             }
                         }
                     }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "modelSwitchProgress"
+        Layout.fillWidth: true
+        visible: root.model ? root.model.switching : false
+        spacing: 4
+        Label {
+            Layout.fillWidth: true
+            text: root.model && root.model.preparation ? root.model.preparation.step : ""
+            elide: Text.ElideRight
+            color: root.theme ? root.theme.onSurfaceVariant : "#555555"
+        }
+        ProgressBar {
+            Layout.fillWidth: true
+            value: root.model && root.model.preparation ? root.model.preparation.progress : 0
+        }
+    }
+
+    Rectangle {
+        objectName: "modelSwitchError"
+        Layout.fillWidth: true
+        visible: root.model ? root.model.switchError.length > 0 : false
+        implicitHeight: switchProblem.implicitHeight + 20
+        radius: 8
+        color: "#ffebee"
+        border.color: "#ef9a9a"
+        RowLayout {
+            id: switchProblem
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 10
+            MaterialIcon {
+                Layout.alignment: Qt.AlignTop
+                name: "error"
+                color: "#c62828"
+                size: 20
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    objectName: "modelSwitchErrorTitle"
+                    Layout.fillWidth: true
+                    text: root.model ? root.model.switchErrorTitle : ""
+                    font.weight: Font.Bold
+                    wrapMode: Text.WordWrap
+                    color: "#b71c1c"
+                }
+                Label {
+                    objectName: "modelSwitchErrorText"
+                    Layout.fillWidth: true
+                    text: root.model ? root.model.switchError : ""
+                    wrapMode: Text.Wrap
+                    color: "#3e2723"
                 }
             }
         }

@@ -6,7 +6,8 @@ import Quillet.Settings
 import Quillet.Shared
 
 // The AI Model page: the spoken language and the model. A new model is
-// fetched and verified with the dialog's progress.
+// fetched, verified and loaded with the dialog's progress; a failure closes
+// the dialog and stays on the page, under the model table.
 Item {
     id: root
     required property ModelPageViewModel model
@@ -44,6 +45,7 @@ Item {
         objectName: "modelDialog"
         initialization: root.model.preparation
         onSucceeded: dialog.close()
+        onFailed: dialog.close()
     }
     Connections {
         target: root.model
