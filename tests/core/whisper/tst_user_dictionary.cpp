@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -485,14 +486,21 @@ void TestUserDictionary::importAddsOnlyNewTerms()
 
 // A list the size users import from a glossary: each term checked once
 // against what is there (it took minutes, the whole program waiting, when each
-// was searched for in the list).
+// was searched for in the list), and the text read while the event loop runs.
 void TestUserDictionary::importOfAHundredThousandTerms()
 {
     UserDictionary dictionary(openStore());
     QList<DictionaryEntry> first;
     for (int i = 0; i < 50000; ++i)
         first.append(entry(QStringLiteral("term%1").arg(i)));
-    QCOMPARE(awaitTask(dictionary.importFromJson(DictionaryJson::encode(first, true))), 50000);
+    const QString firstText = DictionaryJson::encode(first, true);
+    int turns = 0; // of the event loop while the import runs
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++turns; });
+    ticking.start(0);
+    QCOMPARE(awaitTask(dictionary.importFromJson(firstText)), 50000);
+    ticking.stop();
+    QVERIFY2(turns > 0, "the import held the event loop for its whole length");
 
     // Half of them already there in other letter cases, and each new one twice.
     QList<DictionaryEntry> second;

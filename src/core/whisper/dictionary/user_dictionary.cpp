@@ -4,7 +4,9 @@
 #include "shared/utils/app_logger.h"
 #include "shared/utils/log_text.h"
 
+#include <QCoroFuture>
 #include <QSet>
+#include <QtConcurrent>
 
 UserDictionary::UserDictionary(std::shared_ptr<QSettings> preferences)
     : m_preferences(std::move(preferences))
@@ -176,16 +178,21 @@ QCoro::Task<int> UserDictionary::importFromJson(QString text)
     _load();
     // Read whole before anything is appended: nothing of a text that does
     // not read is kept, in memory either, so the list stays what is stored.
-    QList<DictionaryEntry> imported;
-    bool readable = false;
-    try {
-        imported = DictionaryJson::decode(text);
-        readable = true;
-    } catch (const std::exception &error) {
-        AppLogger::error(QStringLiteral("Failed to import dictionary"), error);
-    }
-    if (!readable) // returned outside the handler (g++ 12 coroutine bugs)
+    // Read on a worker: a file of a hundred thousand terms takes a while to
+    // parse, and the hotkey and the quit must answer meanwhile.
+    QFuture<std::optional<QList<DictionaryEntry>>> decoding =
+        QtConcurrent::run([text]() -> std::optional<QList<DictionaryEntry>> {
+            try {
+                return DictionaryJson::decode(text);
+            } catch (const std::exception &error) {
+                AppLogger::error(QStringLiteral("Failed to import dictionary"), error);
+            }
+            return std::nullopt;
+        });
+    const std::optional<QList<DictionaryEntry>> read = co_await decoding;
+    if (!read)
         co_return 0;
+    const QList<DictionaryEntry> &imported = *read;
     // One pass with a set of the terms already there (case-insensitively, as
     // hasTerm compares): a list of a hundred thousand imports in milliseconds,
     // where a search of the list per term took minutes.
