@@ -254,6 +254,16 @@ struct Fixture {
     {
         return QDir(settings.recordingAudioDirectory).entryList({QStringLiteral("*.wav")});
     }
+    // A dictation of a second whose recognition is held back once it is asked for.
+    void dictateAndHoldTheText()
+    {
+        hotkeys->press();
+        QTRY_COMPARE(recording->state().status, RecordingStatus::recording);
+        microphone->deliver(testSpeech(16000));
+        whisper->held = true;
+        hotkeys->press();
+        QTRY_COMPARE(whisper->inFlight, 1);
+    }
     // One press that starts a dictation, a second of speech, one press that ends it.
     void dictate()
     {
@@ -439,12 +449,7 @@ void TestVoiceToTextController::indicatorReadsTranscribingUntilTheTextLands()
     QList<bool> indicatorUpAtPaste;
     f.output->onPaste = [&] { indicatorUpAtPaste.append(f.indicator->visible); };
     awaitTask(f.controller->initialize());
-    f.hotkeys->press();
-    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
-    f.microphone->deliver(testSpeech(16000));
-    f.whisper->held = true;
-    f.hotkeys->press();
-    QTRY_COMPARE(f.whisper->inFlight, 1);
+    f.dictateAndHoldTheText();
     QCOMPARE(f.indicator->calls.mid(2), QStringList{"transcribing"});
     QVERIFY(f.indicator->visible);
     QCOMPARE(f.delivering, QList<bool>{true});
@@ -463,12 +468,7 @@ void TestVoiceToTextController::nextDictationWhileTheTextIsOnItsWay()
     Fixture f;
     f.whisper->answers = {{QStringLiteral("One"), 0.9}, {QStringLiteral("Two"), 0.9}};
     awaitTask(f.controller->initialize());
-    f.hotkeys->press();
-    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
-    f.microphone->deliver(testSpeech(16000));
-    f.whisper->held = true;
-    f.hotkeys->press();
-    QTRY_COMPARE(f.whisper->inFlight, 1);
+    f.dictateAndHoldTheText();
     QTRY_COMPARE(f.recording->state().status, RecordingStatus::completed);
 
     f.hotkeys->press(); // the next dictation
@@ -553,12 +553,7 @@ void TestVoiceToTextController::quitLetsAShortRecognitionLandAndKeepsTheRest()
     Fixture f;
     f.whisper->answers = {{QStringLiteral("Last words"), 0.9}};
     awaitTask(f.controller->initialize());
-    f.hotkeys->press();
-    QTRY_COMPARE(f.recording->state().status, RecordingStatus::recording);
-    f.microphone->deliver(testSpeech(16000));
-    f.whisper->held = true;
-    f.hotkeys->press();
-    QTRY_COMPARE(f.whisper->inFlight, 1);
+    f.dictateAndHoldTheText();
     const QString recording = *f.recording->state().recordingFilePath;
     // Listed while its text is on the way: a crash now would not lose it.
     QCOMPARE(f.pending->recordings(), QStringList{recording});
