@@ -802,7 +802,9 @@ void TestSettingsWindow::dictionarySavesToAFile()
     QVERIFY(click(settingsItem(QStringLiteral("exportButton"))));
     QQuickItem *toFile = nullptr;
     QTRY_VERIFY((toFile = settingsItem(QStringLiteral("exportToFileButton"))) && toFile->isVisible());
-    QTest::qWait(300); // the dialog's opening transition
+    auto *exportDialog = settingsWindow()->findChild<QObject *>(QStringLiteral("exportDialog"));
+    QVERIFY(exportDialog);
+    QTRY_VERIFY(exportDialog->property("opened").toBool()); // its opening transition over
     QVERIFY(click(toFile));
     QQuickItem *name = nullptr;
     QTRY_VERIFY((name = settingsItem(QStringLiteral("exportFileNameField"))) && name->hasActiveFocus());
