@@ -376,7 +376,7 @@ void TestFileBrowserWindow::deleteClearsThePreview()
     QVERIFY(alsoRecording->property("checked").toBool());
     QCOMPARE(textOf(QStringLiteral("deleteRecordingName")), QStringLiteral("recording_N.wav"));
     QVERIFY(!item(QStringLiteral("deleteRecordingNote")));
-    QTest::qWait(300); // the dialog's opening transition
+    QTRY_VERIFY(shownWhole(alsoRecording)); // the dialog's opening transition over
     QVERIFY(m_window->grabWindow().save(artifactPath(QStringLiteral("file-browser-delete-dialog.png"))));
 
     click(item(QStringLiteral("deleteConfirmButton")));

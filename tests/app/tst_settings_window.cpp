@@ -657,7 +657,7 @@ void TestSettingsWindow::modelThatCannotBeDownloadedLeavesThePreviousOneInUse()
     };
     QVERIFY(badge(QStringLiteral("base")));
     QVERIFY(!badge(QStringLiteral("tiny")));
-    QTest::qWait(300); // the dialog's closing transition
+    QVERIFY(nextFrame(settingsWindow()));
     QVERIFY(screenshot(QStringLiteral("model-switch-failed")));
 
     // The main window dictates on with "base" and says so, with no error screen.
@@ -817,7 +817,7 @@ void TestSettingsWindow::dictionarySavesToAFile()
     QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
                      QStringLiteral("my terms")}));
     QTRY_COMPARE(name->property("text").toString(), QStringLiteral("my terms.json"));
-    QTest::qWait(300); // drawn as it now reads
+    QVERIFY(nextFrame(settingsWindow()));
     QVERIFY(screenshot(QStringLiteral("dictionary-save-dialog")));
     QVERIFY(click(save));
     const QString file = documents + QStringLiteral("/my terms.json");
@@ -846,14 +846,18 @@ void TestSettingsWindow::dictionarySavesToAFile()
     QQuickItem *homeCrumb = nullptr;
     QTRY_VERIFY(
         (homeCrumb = findItemWith(settingsWindow()->contentItem(), "text", QFileInfo(home).fileName())));
-    QTest::qWait(400); // the chooser's opening transition
+    QTRY_VERIFY(shownWhole(homeCrumb)); // the chooser's opening transition over
     QVERIFY(click(homeCrumb));
     QQuickItem *row = nullptr;
     QTRY_VERIFY((row = findItemWith(settingsWindow()->contentItem(), "fileName", QStringLiteral("Locked"))));
     QVERIFY(click(row));
-    QTest::qWait(300);
+    // The chooser opens a folder only once one is selected.
+    QQuickItem *open = nullptr;
+    QTRY_VERIFY((open = findItemWith(settingsWindow()->contentItem(), "text", QStringLiteral("Open"))) &&
+                open->isEnabled());
+    QVERIFY(nextFrame(settingsWindow()));
     QVERIFY(screenshot(QStringLiteral("dictionary-save-folder-chooser")));
-    QVERIFY(click(findItemWith(settingsWindow()->contentItem(), "text", QStringLiteral("Open"))));
+    QVERIFY(click(open));
     QTRY_VERIFY(!chooser->property("visible").toBool());
     QTRY_COMPARE(settingsItem(QStringLiteral("exportFolderText"))->property("text").toString(),
                  QStringLiteral("~/Locked"));
@@ -864,7 +868,7 @@ void TestSettingsWindow::dictionarySavesToAFile()
              QStringLiteral("Could not save \"dictionary.json\": ") + ReadOnlyFolder::refusal());
     QVERIFY(name->isVisible()); // the dialog stays, for another folder
     QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList());
-    QTest::qWait(300); // drawn as it now reads
+    QVERIFY(nextFrame(settingsWindow()));
     QVERIFY(screenshot(QStringLiteral("dictionary-save-error")));
     QVERIFY(key(QStringLiteral("Escape")));
     QTRY_VERIFY(!name->isVisible());

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QString>
 
 // Where a window test keeps its screenshots: the harness's artifact folder
@@ -41,4 +43,24 @@ inline QQuickItem *findItemWith(QQuickItem *root, const char *property, const QS
             return found;
     }
     return nullptr;
+}
+
+// Whether `item` is past any opening transition: fully opaque and at full
+// size, itself and every item it sits in (a popup fades and grows in).
+inline bool shownWhole(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() < 1.0 || item->scale() != 1.0)
+            return false;
+    }
+    return true;
+}
+
+// Waits for `window` to draw a frame from now on, so that a screenshot taken
+// after shows what the items now say.
+inline bool nextFrame(QQuickWindow *window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(5000);
 }
