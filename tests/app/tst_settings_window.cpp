@@ -846,7 +846,9 @@ void TestSettingsWindow::dictionarySavesToAFile()
     QQuickItem *homeCrumb = nullptr;
     QTRY_VERIFY(
         (homeCrumb = findItemWith(settingsWindow()->contentItem(), "text", QFileInfo(home).fileName())));
-    QTRY_VERIFY(shownWhole(homeCrumb)); // the chooser's opening transition over
+    // Qt's chooser takes no click during its opening transition, and its
+    // items do not show that transition's state.
+    QTest::qWait(400);
     QVERIFY(click(homeCrumb));
     QQuickItem *row = nullptr;
     QTRY_VERIFY((row = findItemWith(settingsWindow()->contentItem(), "fileName", QStringLiteral("Locked"))));
